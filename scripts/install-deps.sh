@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, whatever this machine lacks to build and test the
+# project. Safe to run again: packages already present are skipped.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build pkg-config            # build
+  libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
+  libxml2-dev                                 # well-formedness checks of the SVG
+  libsqlite3-dev sqlite3                      # the CLI's SQLite reader and the example database
+  libpq-dev postgresql postgresql-common      # the CLI's PostgreSQL reader and its test server
+  clang libclang-rt-14-dev                    # libFuzzer targets
+  valgrind
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  SUDO=
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

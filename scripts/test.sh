@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the project and runs every test: the release build with warnings as
+# errors, then the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+"$root/scripts/install-deps.sh"
+
+build_and_test() {
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja -DNOLVA_WERROR=ON "$@"
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+echo "== release build =="
+build_and_test "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== sanitizer build (ASan + UBSan) =="
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  build_and_test "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DNOLVA_SANITIZE=ON -DNOLVA_BUILD_BENCH=OFF
+
+echo "all tests passed"

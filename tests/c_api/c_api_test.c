@@ -1,0 +1,79 @@
+/* Drives the public API from C11 through the shared library. Every public
+ * header is included here, so each must compile as C. */
+#include <nolva_render.h>
+#if __has_include(<qel_sigil.h>)
+#include <qel_sigil.h>
+#endif
+#if __has_include(<qel_diagnostic.h>)
+#include <qel_diagnostic.h>
+#endif
+
+#include <stdio.h>
+#include <string.h>
+
+static int failures = 0;
+
+#define CHECK(cond)                                                      \
+    do {                                                                 \
+        if (!(cond)) {                                                   \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            ++failures;                                                  \
+        }                                                                \
+    } while (0)
+
+static void render_api(void) {
+    nolva_render_ctx ctx;
+    nolva_render_init(&ctx, NULL);
+
+    nolva_render_column cols[2];
+    memset(cols, 0, sizeof cols);
+    cols[0].name = "id";
+    cols[0].type = "integer";
+    cols[0].is_primary_key = true;
+    cols[1].name = "owner_id";
+    cols[1].is_foreign_key = true;
+
+    nolva_render_node node;
+    memset(&node, 0, sizeof node);
+    node.id = "public.users";
+    node.schema = "public";
+    node.row_estimate = 1000;
+    node.columns = cols;
+    node.column_count = 2;
+    CHECK(nolva_render_add_node(&ctx, &node) == 0);
+    node.id = "public.orders";
+    CHECK(nolva_render_add_node(&ctx, &node) == 1);
+
+    nolva_render_edge edge;
+    memset(&edge, 0, sizeof edge);
+    edge.from_id = "public.orders";
+    edge.to_id = "public.users";
+    edge.on_delete = "CASCADE";
+    CHECK(nolva_render_add_edge(&ctx, &edge) == 1);
+    CHECK(ctx.edges[0].from_index == 1 && ctx.edges[0].to_index == 0);
+
+    nolva_render_compute_layout(&ctx);
+    CHECK(ctx.nodes[1].radius > 19.99 && ctx.nodes[1].radius < 20.01);
+    CHECK(ctx.schema_count == 1 && ctx.schemas[0].member_count == 2);
+    CHECK(!ctx.has_error);
+
+    nolva_render_dispose(&ctx);
+    CHECK(ctx.node_count == 0 && ctx.nodes == NULL);
+}
+
+static void identity_api(void) {
+    CHECK(strcmp(nolva_render_version(), "3A.0") == 0);
+    CHECK(nolva_ravuzo_abi_version() == nolva_render_version());
+    CHECK(nolva_ravuzo_ping() == nolva_render_version());
+}
+
+int main(void) {
+    render_api();
+    identity_api();
+    if (failures != 0) {
+        fprintf(stderr, "%d check(s) failed\n", failures);
+        return 1;
+    }
+    puts("c api: ok");
+    return 0;
+}
