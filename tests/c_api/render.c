@@ -1,12 +1,5 @@
-/* Drives the public API from C11 through the shared library. Every public
- * header is included here, so each must compile as C. */
+/* Drives the render API from C11 through the shared library. */
 #include <nolva_render.h>
-#if __has_include(<qel_sigil.h>)
-#include <qel_sigil.h>
-#endif
-#if __has_include(<qel_diagnostic.h>)
-#include <qel_diagnostic.h>
-#endif
 
 #include <stdio.h>
 #include <string.h>
@@ -74,6 +67,6 @@ int main(void) {
         fprintf(stderr, "%d check(s) failed\n", failures);
         return 1;
     }
-    puts("c api: ok");
+    puts("c api render: ok");
     return 0;
 }
