@@ -8,8 +8,13 @@
 namespace nolva::viewer {
 
 // Wraps `svg` (a map exactly as the library wrote it) into one HTML page with
-// the viewer's CSS and JavaScript inline. `title` is plain text (escaped here).
+// the viewer's CSS and JavaScript inline; the page needs no other file and no
+// network. `title` is plain text (escaped here).
 std::string make_html(std::string_view svg, std::string_view title);
+
+// Whether `svg` can travel in the page as a data block (the fast path); when
+// it cannot, make_html places it as inline markup. Exposed for tests.
+bool fits_data_block(std::string_view svg);
 
 }  // namespace nolva::viewer
 

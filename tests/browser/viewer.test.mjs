@@ -1,0 +1,386 @@
+// End-to-end tests of the map viewer in headless Chromium, on the example
+// shop database drawn by `nolva map`, on a map with hostile names and on a
+// larger synthetic map. Expectations come from the map's own SVG text, read
+// here independently of the viewer.
+//
+//   NOLVA_BUILD_DIR=build/release node --test tests/browser/
+//
+// Screenshots go to $NOLVA_BROWSER_ARTIFACTS (default: <build>/browser-artifacts).
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launch, openPage } from './browser.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const build = resolve(process.env.NOLVA_BUILD_DIR ?? join(here, '../../build/release'));
+const artifacts = resolve(process.env.NOLVA_BROWSER_ARTIFACTS ?? join(build, 'browser-artifacts'));
+const nolva = join(build, 'tools/nolva');
+const testMap = join(build, 'tests/browser/nolva_test_map');
+const examples = join(build, 'examples');
+
+const files = {
+  svg: join(artifacts, 'shop.svg'),
+  html: join(artifacts, 'shop.html'),
+  viewed: join(artifacts, 'shop-view.html'),
+  edited: join(artifacts, 'shop-edited.html'),
+  hostile: join(artifacts, 'hostile.html'),
+  large: join(artifacts, 'large.html'),
+};
+
+let browser;
+let shop; // what the example map's SVG says, parsed here
+
+// ------------------------------------------------------------ the map text
+
+const ENTITIES = { lt: '<', gt: '>', quot: '"', apos: "'", amp: '&' };
+function unescapeXml(text) {
+  return text.replace(/&(lt|gt|quot|apos|amp);/g, (_, name) => ENTITIES[name]);
+}
+
+function attributes(tag) {
+  const found = {};
+  for (const m of tag.matchAll(/([\w-]+)="([^"]*)"/g)) found[m[1]] = unescapeXml(m[2]);
+  return found;
+}
+
+// The start tags of one kind of group ('>' may stand inside values, as in
+// data-fk-columns="a->b").
+function groupsOf(svg, className) {
+  const tag = new RegExp(`<g class="${className}"(?:\\s+[\\w-]+="[^"]*")*\\s*>`, 'g');
+  return [...svg.matchAll(tag)].map((m) => attributes(m[0]));
+}
+
+function parseMap(svg) {
+  return {
+    tables: groupsOf(svg, 'system-node-wrap'),
+    keys: groupsOf(svg, 'system-edge-wrap'),
+    schemas: groupsOf(svg, 'system-schema-wrap'),
+  };
+}
+
+// ----------------------------------------------------------------- helpers
+
+function run(program, args) {
+  execFileSync(program, args, { stdio: ['ignore', 'ignore', 'inherit'] });
+}
+
+async function open(file, hash = '') {
+  return openPage(browser.context, file, hash);
+}
+
+async function settle(page) {
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+const state = (page) => page.evaluate(() => ({
+  view: window.nolvaViewer.view,
+  selection: window.nolvaViewer.selection,
+  counts: window.nolvaViewer.counts,
+  detail: window.nolvaViewer.detail,
+  hash: location.hash,
+}));
+
+// The canvas point at a screen point, under the current view.
+function toCanvas(view, x, y) { return { x: (x - view.tx) / view.k, y: (y - view.ty) / view.k }; }
+
+async function searchAndPick(page, text) {
+  await page.keyboard.press('/');
+  await page.keyboard.type(text);
+  const first = await page.locator('#nv-results li').first().textContent();
+  await page.keyboard.press('Enter');
+  await settle(page);
+  return first;
+}
+
+async function panelText(page, selector) {
+  return page.locator('#nv-panel ' + selector).allTextContents();
+}
+
+// ------------------------------------------------------------------- setup
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  const source = [join(examples, 'shop.db'), '--attach', join(examples, 'billing.db'),
+    '--attach', join(examples, 'inventory.db'), '--attach', join(examples, 'analytics.db'), '--infer-fks', '-q'];
+  run(nolva, ['map', ...source, '-o', files.svg]);
+  run(nolva, ['map', ...source, '--html', '-o', files.html]);
+  run(nolva, ['view', files.svg, '-o', files.viewed]);
+  // A map that passed through another tool and picked up a comment: it can
+  // no longer travel as a data block and goes into the page as markup.
+  const svg = readFileSync(files.svg, 'utf8');
+  const edited = join(artifacts, 'shop-edited.svg');
+  writeFileSync(edited, svg.replace('</desc>\n', '</desc>\n  <!-- checked by hand -->\n'));
+  run(nolva, ['view', edited, '-o', files.edited]);
+  run(testMap, ['--hostile', '-o', files.hostile]);
+  run(testMap, ['--tables', '800', '-o', files.large]);
+  shop = parseMap(svg);
+  browser = await launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+});
+
+// ------------------------------------------------------------------- tests
+
+test('the example map opens fitted to the window, offline and without errors, in every embedding', async () => {
+  for (const file of [files.html, files.viewed, files.edited]) {
+    const { page, faults } = await open(file);
+    const s = await state(page);
+    assert.deepEqual(faults, [], file);
+    assert.deepEqual(s.counts, {
+      tables: shop.tables.length,
+      edges: shop.keys.length,
+      schemas: shop.schemas.length,
+    }, file);
+    assert.ok(s.view.fitted);
+    const box = await page.locator('#nv-viewport .bg').boundingBox();
+    assert.ok(box.width <= 1280 && box.height <= 800 && (box.width > 1200 || box.height > 750), JSON.stringify(box));
+    assert.match(await page.locator('#nv-counts').textContent(), new RegExp(`^${shop.tables.length} tables`));
+    if (file === files.html) await page.screenshot({ path: join(artifacts, 'example.png') });
+    await page.close();
+  }
+});
+
+test('a search lands on the table, centred, zoomed in and highlighted', async () => {
+  const { page, faults } = await open(files.html);
+  const first = await searchAndPick(page, 'order_ite');
+  assert.match(first, /^main\.order_items/);
+  const s = await state(page);
+  assert.deepEqual(s.selection, { type: 'table', schema: 'main', name: 'order_items', column: null });
+  assert.ok(s.view.k > 0.5, 'zoomed in');
+  const at = await page.evaluate(() => window.nolvaViewer.locate('main', 'order_items'));
+  const panel = await page.locator('#nv-panel').boundingBox();
+  assert.ok(Math.abs(at.x - panel.x / 2) < 30 && Math.abs(at.y - 400) < 2, JSON.stringify(at));
+  assert.equal(await page.locator('#nv-overlay g.system-node-wrap[data-table="order_items"]').count(), 1);
+  assert.equal(await page.locator('#nv-overlay .nv-halo:not(.nv-halo-neighbour)').count(), 1);
+
+  // A column is found by its qualified name and marked in the panel.
+  await searchAndPick(page, 'orders.shipping_addr');
+  assert.deepEqual((await state(page)).selection,
+    { type: 'table', schema: 'main', name: 'orders', column: 'shipping_address_id' });
+  assert.deepEqual(await panelText(page, '.nv-columns tr.nv-hit td:first-child'), ['shipping_address_id']);
+  assert.deepEqual(faults, []);
+});
+
+test('a selected table shows its keys, neighbours and details; a key in the panel selects the other table', async () => {
+  const { page, faults } = await open(files.html);
+  const at = await page.evaluate(() => window.nolvaViewer.locate('main', 'orders'));
+  await page.mouse.click(at.x, at.y);
+  await settle(page);
+  assert.deepEqual((await state(page)).selection, { type: 'table', schema: 'main', name: 'orders', column: null });
+
+  const outgoing = shop.keys.filter((k) => k['data-fk-from'] === 'main.orders');
+  const incoming = shop.keys.filter((k) => k['data-fk-to'] === 'main.orders');
+  assert.ok(outgoing.length >= 2 && incoming.length >= 2);
+  const drawn = await page.evaluate(() => ({
+    out: [...document.querySelectorAll('#nv-overlay .system-edge-wrap.nv-out')].map((e) => e.dataset.fkTo),
+    in: [...document.querySelectorAll('#nv-overlay .system-edge-wrap.nv-in')].map((e) => e.dataset.fkFrom),
+    tables: [...document.querySelectorAll('#nv-overlay g.system-node-wrap')].map((e) => `${e.dataset.schema}.${e.dataset.table}`),
+    veil: getComputedStyle(document.getElementById('nv-veil')).display,
+  }));
+  assert.deepEqual(drawn.out.sort(), outgoing.map((k) => k['data-fk-to']).sort());
+  assert.deepEqual(drawn.in.sort(), incoming.map((k) => k['data-fk-from']).sort());
+  const neighbours = new Set([...outgoing.map((k) => k['data-fk-to']), ...incoming.map((k) => k['data-fk-from']), 'main.orders']);
+  assert.deepEqual(drawn.tables.sort(), [...neighbours].sort());
+  assert.notEqual(drawn.veil, 'none');
+
+  const table = shop.tables.find((t) => t['data-schema'] === 'main' && t['data-table'] === 'orders');
+  assert.equal(await page.locator('#nv-panel h2').textContent(), 'orders');
+  assert.equal(await page.locator('#nv-panel .nv-kicker').textContent(), 'main \u00b7 table');
+  const facts = Object.fromEntries((await panelText(page, '.nv-facts dt')).map((name, i, names) => [name, null]));
+  const values = await panelText(page, '.nv-facts dd');
+  Object.keys(facts).forEach((name, i) => { facts[name] = values[i].replace(/\u2009/g, ''); });
+  assert.equal(facts.Rows, '~' + table['data-row-estimate']);
+  assert.match(facts.Size, /^\d+(\.\d+)? (B|KB|MB|GB)$/);
+  assert.equal(facts.Columns, table['data-column-count']);
+  const columns = table['data-columns-detail'].split('||').map((c) => c.split('::'));
+  assert.deepEqual(await panelText(page, '.nv-columns td:first-child'), columns.map((c) => c[0]));
+  assert.deepEqual(await panelText(page, '.nv-columns td.nv-type'), columns.map((c) => c[1]));
+  assert.deepEqual(await panelText(page, '.nv-columns tr:first-child .nv-badge'), ['PK']);
+
+  const links = (await panelText(page, '.nv-outgoing li')).join('\n');
+  for (const key of outgoing) {
+    assert.ok(links.includes(key['data-fk-to']), links);
+    assert.ok(links.includes(key['data-fk-columns'].replace('->', ' \u2192 ')), links);
+    if (key['data-on-delete']) assert.ok(links.includes('ON DELETE ' + key['data-on-delete']), links);
+  }
+  assert.match((await panelText(page, '.nv-incoming li')).join('\n'), /inferred/);
+  await page.screenshot({ path: join(artifacts, 'selection.png') });
+
+  // Follow the key to customers, then clear with Escape.
+  await page.locator('#nv-panel .nv-outgoing a', { hasText: 'main.customers' }).click();
+  await settle(page);
+  assert.equal((await state(page)).selection.name, 'customers');
+  assert.equal(await page.locator('#nv-panel h2').textContent(), 'customers');
+  assert.ok(await page.locator('#nv-overlay .system-edge-wrap.nv-in[data-fk-from="main.orders"]').count() >= 1);
+  await page.waitForFunction(() => location.hash.startsWith('#table=main/customers'));
+  await page.keyboard.press('Escape');
+  await settle(page);
+  assert.equal((await state(page)).selection, null);
+  assert.ok(await page.locator('#nv-panel').isHidden());
+  assert.equal(await page.locator('#nv-overlay .system-edge-wrap, #nv-overlay .system-node-wrap').count(), 0);
+  assert.deepEqual(faults, []);
+});
+
+test('a schema toggle hides its tables and keys; a click on a ring selects the schema', async () => {
+  const { page, faults } = await open(files.html);
+  const visible = () => page.evaluate(() => {
+    const shown = (el) => getComputedStyle(el).display !== 'none';
+    return {
+      tables: [...document.querySelectorAll('#table_nodes > g.system-node-wrap')].filter(shown).map((e) => e.dataset.schema),
+      labels: [...document.querySelectorAll('#table_nodes > text.hash')].filter(shown).length,
+      keys: [...document.querySelectorAll('#fk_edges > g')].filter(shown).map((e) => [e.dataset.fkFrom, e.dataset.fkTo]),
+    };
+  });
+  const billing = (id) => id.startsWith('billing.');
+  await page.locator('#nv-schemas input[aria-label="Show schema billing"]').uncheck();
+  await settle(page);
+  let seen = await visible();
+  assert.equal(seen.tables.length, shop.tables.filter((t) => t['data-schema'] !== 'billing').length);
+  assert.ok(!seen.tables.includes('billing'));
+  assert.equal(seen.labels, seen.tables.length);
+  assert.deepEqual(seen.keys.length, shop.keys.filter((k) => !billing(k['data-fk-from']) && !billing(k['data-fk-to'])).length);
+  assert.ok(seen.keys.every(([from, to]) => !billing(from) && !billing(to)));
+  await page.waitForFunction(() => location.hash.includes('hide=billing'));
+
+  await page.locator('#nv-schemas input[aria-label="Show schema billing"]').check();
+  await settle(page);
+  seen = await visible();
+  assert.equal(seen.tables.length, shop.tables.length);
+  assert.equal(seen.keys.length, shop.keys.length);
+
+  // Just outside the left of the inventory ring.
+  const ring = await page.evaluate(() => {
+    const c = document.querySelector('.system-schema-wrap[data-schema="inventory"] .macro-ring');
+    const v = window.nolvaViewer.view;
+    return { x: (Number(c.getAttribute('cx')) - Number(c.getAttribute('r'))) * v.k + v.tx - 3, y: Number(c.getAttribute('cy')) * v.k + v.ty };
+  });
+  await page.mouse.click(ring.x, ring.y);
+  await settle(page);
+  assert.deepEqual((await state(page)).selection, { type: 'schema', schema: 'inventory' });
+  assert.equal(await page.locator('#nv-panel h2').textContent(), 'inventory');
+  const members = shop.tables.filter((t) => t['data-schema'] === 'inventory').map((t) => t['data-table']);
+  assert.deepEqual(await panelText(page, '.nv-links a'), members);
+  assert.deepEqual(faults, []);
+});
+
+test('a deep link reopens the same selection, view and hidden schemas', async () => {
+  const { page, faults } = await open(files.html);
+  await searchAndPick(page, 'invoices');
+  await page.keyboard.press('+');
+  await page.locator('#nv-schemas input[aria-label="Show schema analytics"]').uncheck();
+  await page.waitForFunction(() => /^#table=billing\/invoices&view=[^&]+&hide=analytics$/.test(location.hash));
+  const before = await state(page);
+  const url = page.url();
+  await page.close();
+
+  const again = await open(url.replace(/^file:\/\//, '').replace(/#.*/, ''), before.hash);
+  const after = await state(again.page);
+  assert.deepEqual(after.selection, before.selection);
+  assert.ok(Math.abs(after.view.k / before.view.k - 1) < 1e-3);
+  const c0 = toCanvas(before.view, 640, 400), c1 = toCanvas(after.view, 640, 400);
+  assert.ok(Math.abs(c0.x - c1.x) < 0.5 && Math.abs(c0.y - c1.y) < 0.5);
+  assert.ok(await again.page.locator('#nv-schemas input[aria-label="Show schema analytics"]').isChecked() === false);
+  assert.equal(await again.page.locator('#nv-panel h2').textContent(), 'invoices');
+  assert.deepEqual([...faults, ...again.faults], []);
+});
+
+test('keyboard, wheel and drag move the view around the right point', async () => {
+  const { page, faults } = await open(files.html);
+  const fitted = (await state(page)).view;
+
+  await page.keyboard.press('+');
+  await settle(page);
+  let v = (await state(page)).view;
+  assert.ok(Math.abs(v.k / fitted.k - 1.4) < 1e-9);
+  let a = toCanvas(fitted, 640, 400), b = toCanvas(v, 640, 400);
+  assert.ok(Math.abs(a.x - b.x) < 1e-6 && Math.abs(a.y - b.y) < 1e-6, 'zooms about the centre');
+  await page.keyboard.press('-');
+  await page.keyboard.press('-');
+  await settle(page);
+  assert.ok(Math.abs((await state(page)).view.k / fitted.k - 1 / 1.4) < 1e-9);
+  await page.keyboard.press('0');
+  await settle(page);
+  assert.deepEqual((await state(page)).view, fitted);
+
+  // The wheel zooms towards the pointer: the point under it stays put.
+  await page.mouse.move(500, 300);
+  await page.mouse.wheel(0, -240);
+  await page.waitForFunction((k) => window.nolvaViewer.view.k > k, fitted.k);
+  v = (await state(page)).view;
+  a = toCanvas(fitted, 500, 300);
+  b = toCanvas(v, 500, 300);
+  assert.ok(Math.abs(a.x - b.x) < 1e-6 && Math.abs(a.y - b.y) < 1e-6);
+
+  // A drag pans without touching the selection.
+  await searchAndPick(page, 'carts');
+  v = (await state(page)).view;
+  await page.mouse.move(700, 60);
+  await page.mouse.down();
+  await page.mouse.move(750, 110, { steps: 5 });
+  await page.mouse.move(800, 160, { steps: 5 });
+  await page.mouse.up();
+  await settle(page);
+  const moved = await state(page);
+  assert.ok(Math.abs(moved.view.tx - v.tx - 100) < 1e-6 && Math.abs(moved.view.ty - v.ty - 100) < 1e-6);
+  assert.equal(moved.selection.name, 'carts');
+  assert.deepEqual(faults, []);
+});
+
+test('hostile names stay plain text, and survive the search and a deep link', async () => {
+  const { page, faults } = await open(files.hostile);
+  const name = '"><img src=x onerror=alert(1)>';
+  const first = await searchAndPick(page, '<img');
+  assert.ok(first.startsWith('app.' + name), first);
+  assert.equal(await page.locator('#nv-panel h2').textContent(), name);
+  assert.equal(await page.locator('#nv-panel .nv-comment').textContent(), 'line one\n<i>line two</i>\n</script><!-- & &amp;');
+  assert.deepEqual(await panelText(page, '.nv-columns td:first-child'), ['id', 'a||b', 'c::d', '<svg onload=alert(2)>']);
+  assert.ok((await panelText(page, '.nv-columns td.nv-type')).includes('</style><script>alert(3)</script>'));
+  assert.match((await panelText(page, '.nv-outgoing li')).join(), /ON DELETE CASCADE<script>/);
+  assert.equal(await page.locator('img, i, b, #nv-panel script, #nv-panel svg').count(), 0);
+  assert.ok((await page.locator('#nv-schemas button').allTextContents()).includes('</script><script>alert("schema")</script>'));
+
+  // The same table name in two schemas, one named with the link's own
+  // separators: the link tells them apart.
+  await searchAndPick(page, 'a/b&c=d#e f.orders');
+  const picked = await state(page);
+  assert.deepEqual(picked.selection, { type: 'table', schema: 'a/b&c=d#e f', name: 'orders', column: null });
+  await page.waitForFunction(() => location.hash.startsWith('#table=a%2Fb%26c%3Dd%23e%20f/orders&'));
+  const again = await open(files.hostile, new URL(page.url()).hash);
+  assert.deepEqual((await state(again.page)).selection, picked.selection);
+  assert.deepEqual([...faults, ...again.faults], []);
+});
+
+test('a large map draws column orbits only close up, and only where it is looked at', async () => {
+  const { page, faults } = await open(files.large);
+  const count = () => page.evaluate(() => ({
+    drawn: document.querySelectorAll('#table_nodes > .system-column-wrap').length,
+    shown: [...document.querySelectorAll('#table_nodes > .system-column-wrap')].filter((e) => getComputedStyle(e).display !== 'none').length,
+  }));
+  assert.equal((await state(page)).counts.tables, 800);
+  assert.equal((await state(page)).detail.columns, false);
+  assert.deepEqual(await count(), { drawn: 0, shown: 0 });
+
+  await searchAndPick(page, 'sales.');
+  const s = await state(page);
+  assert.equal(s.detail.columns, true);
+  const name = s.selection.name;
+  const own = await page.evaluate((n) => ({
+    drawn: document.querySelectorAll(`#table_nodes > .system-column-wrap[data-table="${n}"]`).length,
+    overlay: document.querySelectorAll(`#nv-overlay .system-column-wrap[data-table="${n}"]`).length,
+    listed: document.querySelectorAll('#nv-panel .nv-columns tr').length,
+  }), name);
+  assert.ok(own.drawn >= 3 && own.overlay === own.drawn && own.listed === own.drawn, JSON.stringify(own));
+  const close = await count();
+  assert.ok(close.shown > own.drawn && close.drawn < 800 * 3, JSON.stringify(close));
+
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('0');
+  await settle(page);
+  assert.equal((await count()).shown, 0);
+  assert.deepEqual(faults, []);
+});

@@ -1,0 +1,1490 @@
+/* The map viewer: pan and zoom, search, table and schema selection with a
+ * side panel, schema toggles and deep links, over an SVG map written by
+ * libnolva_ravuzo and placed inline in this page.
+ *
+ * Everything the viewer knows about the map it reads once, at load, from the
+ * map's own markup: the data-* attributes of the node, edge and schema
+ * groups and the geometry of their first shapes. Text taken from the map only
+ * ever reaches the page through textContent and attribute values, never as
+ * markup. */
+(function () {
+  'use strict';
+
+  var SVG_NS = 'http://www.w3.org/2000/svg';
+  var started = performance.now();
+
+  var app = document.getElementById('nv-app');
+  var stage = document.getElementById('nv-stage');
+  var message = document.getElementById('nv-message');
+  var searchInput = document.getElementById('nv-search');
+  var resultList = document.getElementById('nv-results');
+  var legend = document.getElementById('nv-legend');
+  var schemaList = document.getElementById('nv-schemas');
+  var panel = document.getElementById('nv-panel');
+  var panelBody = document.getElementById('nv-panel-body');
+  var countsLabel = document.getElementById('nv-counts');
+  var zoomLabel = document.getElementById('nv-zoom');
+
+  var svg = null;
+  var lazyColumns = null; // per table: the markup of its column orbits, until drawn
+  var lazyLeft = 0;       // how many tables still have their orbits as text
+
+  // ---------------------------------------------------------------- helpers
+
+  function clamp(v, lo, hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+  function numberAttr(el, name) {
+    var v = el ? parseFloat(el.getAttribute(name)) : NaN;
+    return isFinite(v) ? v : 0;
+  }
+
+  // An integer attribute, or null when it is missing or not a number.
+  function intAttr(el, name) {
+    var text = el.getAttribute(name);
+    if (text === null || !/^\s*-?\d+\s*$/.test(text)) return null;
+    return Number(text);
+  }
+
+  // Positions are matched as the map writes them: to the hundredth.
+  function posKey(x, y) { return Math.round(x * 100) + ',' + Math.round(y * 100); }
+
+  // Builds an HTML element; children are nodes or strings (as text).
+  function h(tag, attrs) {
+    var el = document.createElement(tag);
+    if (attrs) {
+      for (var name in attrs) {
+        if (!Object.prototype.hasOwnProperty.call(attrs, name) || attrs[name] == null) continue;
+        if (name === 'class') el.className = attrs[name];
+        else el.setAttribute(name, attrs[name]);
+      }
+    }
+    for (var i = 2; i < arguments.length; i++) {
+      var child = arguments[i];
+      if (child == null || child === false) continue;
+      el.append(child);
+    }
+    return el;
+  }
+
+  function svgEl(tag, attrs) {
+    var el = document.createElementNS(SVG_NS, tag);
+    for (var name in attrs) {
+      if (Object.prototype.hasOwnProperty.call(attrs, name)) el.setAttribute(name, attrs[name]);
+    }
+    return el;
+  }
+
+  // Readable numbers in the map's own style: groups of three digits.
+  function formatCount(value) {
+    if (value === null || value < 0) return 'unknown';
+    var digits = String(Math.trunc(value));
+    var out = '';
+    while (digits.length > 3) {
+      out = '\u2009' + digits.slice(-3) + out;
+      digits = digits.slice(0, -3);
+    }
+    return digits + out;
+  }
+
+  function formatBytes(value) {
+    if (value === null || value < 0) return 'unknown';
+    if (value < 1024) return value + ' B';
+    if (value < 1048576) return (value / 1024).toFixed(1) + ' KB';
+    if (value < 1073741824) return (value / 1048576).toFixed(1) + ' MB';
+    if (value < 1099511627776) return (value / 1073741824).toFixed(2) + ' GB';
+    return (value / 1099511627776).toFixed(2) + ' TB';
+  }
+
+  function plural(n, one, many) { return formatCount(n) + ' ' + (n === 1 ? one : many); }
+
+  var KIND_WORDS = {
+    table: 'table',
+    view: 'view',
+    materialized_view: 'materialized view',
+    foreign_table: 'foreign table',
+  };
+
+  // ------------------------------------------------------------ the map
+
+  // The map comes either as markup inside the stage or, normally, as the
+  // text of a data block. From the text the viewer draws everything but the
+  // column orbits at once; each table's orbits are kept as text and drawn
+  // when the table first comes into view close up, or is selected.
+  var MARK_NODES = '\n  <g id="table_nodes">';
+  var MARK_NODE = '\n    <g class="system-node-wrap"';
+  var MARK_COLUMNS = '\n      <circle class="col-orbit"';
+  var MARK_NAME = '\n    <text class="hash"';
+  var MARK_END = '\n  </g>\n</svg>';
+  var LAZY_ABOVE = 4 * 1024 * 1024; // characters of map text
+
+  // Splits the map text into the drawing without column orbits and the
+  // orbits of each table, or returns null when the text is not laid out
+  // line by line the way the library writes it.
+  function splitColumns(text) {
+    var open = text.indexOf(MARK_NODES);
+    var close = text.lastIndexOf(MARK_END);
+    if (open < 0 || close < open) return null;
+    var at = text.indexOf(MARK_NODE, open);
+    if (at < 0 || at > close) return null;
+    var pieces = [text.slice(0, at)];
+    var columns = [];
+    while (at >= 0) {
+      var next = text.indexOf(MARK_NODE, at + MARK_NODE.length);
+      if (next < 0 || next > close) next = close;
+      var orbit = text.indexOf(MARK_COLUMNS, at);
+      if (orbit >= 0 && orbit < next) {
+        var name = text.indexOf(MARK_NAME, orbit);
+        if (name < 0 || name > next) return null;
+        pieces.push(text.slice(at, orbit), text.slice(name, next));
+        columns.push(text.slice(orbit, name));
+      } else {
+        pieces.push(text.slice(at, next));
+        columns.push(null);
+      }
+      at = next === close ? -1 : next;
+    }
+    pieces.push(text.slice(close));
+    return { markup: pieces.join(''), columns: columns };
+  }
+
+  // The browser's own HTML parser, in a document of its own where nothing
+  // runs, reads the map exactly as it would read it inline.
+  function parseMarkup(markup) {
+    return new DOMParser().parseFromString(markup, 'text/html');
+  }
+
+  function loadMap() {
+    var inline = stage.querySelector('svg');
+    if (inline) return inline;
+    var data = document.getElementById('nv-map');
+    var text = data ? data.textContent : '';
+    var split = text.length > LAZY_ABOVE ? splitColumns(text) : null;
+    var map = parseMarkup(split ? split.markup : text).querySelector('svg');
+    if (split && map &&
+        map.querySelectorAll('g#table_nodes > g.system-node-wrap').length !== split.columns.length) {
+      split = null; // the cut did not find every table: read the map whole
+      map = parseMarkup(text).querySelector('svg');
+    }
+    if (!map) return null;
+    stage.appendChild(document.adoptNode(map));
+    if (split) {
+      lazyColumns = split.columns;
+      lazyLeft = lazyColumns.filter(function (c) { return c !== null; }).length;
+    }
+    return map;
+  }
+
+  svg = loadMap();
+  var mapLoaded = performance.now();
+  if (!svg) {
+    message.textContent = 'This page holds no map.';
+    app.classList.remove('nv-loading');
+    return;
+  }
+
+  // ------------------------------------------------------------- the index
+
+  var groups = {
+    schemas: svg.querySelector('g#schema_rings'),
+    edges: svg.querySelector('g#fk_edges'),
+    tables: svg.querySelector('g#table_nodes'),
+  };
+
+  var nodes = [];            // tables, in map order
+  var edges = [];            // foreign keys, in map order
+  var schemas = [];          // schemas, rings first, in map order
+  var headIndex = new Map(); // node wrap -> node index
+  var edgeIndex = new Map(); // edge wrap -> edge index
+  var schemaByWrap = new Map();
+  var schemaByName = new Map();
+  var nodeByKey = new Map();
+  var nodeById = null;       // built on demand: table name or schema.name -> index
+
+  // The elements a table owns: its wrap and every sibling up to the next
+  // table's wrap (decorations, column orbits, column groups, name label).
+  function eachInRun(node, fn) {
+    var stop = node.index + 1 < nodes.length ? nodes[node.index + 1].head : null;
+    for (var el = node.head; el && el !== stop; el = el.nextElementSibling) fn(el);
+  }
+
+  function titleLines(el) {
+    var title = el.querySelector('title');
+    return title ? title.textContent.split('\n') : [];
+  }
+
+  function indexNodes() {
+    if (!groups.tables) return;
+    var heads = groups.tables.querySelectorAll(':scope > g.system-node-wrap');
+    for (var i = 0; i < heads.length; i++) {
+      var head = heads[i];
+      var shape = head.querySelector('circle');
+      nodes.push({
+        index: i,
+        head: head,
+        x: numberAttr(shape, 'cx'),
+        y: numberAttr(shape, 'cy'),
+        r: numberAttr(shape, 'r'),
+        name: head.getAttribute('data-table'),
+        schema: head.getAttribute('data-schema'),
+        schemaIndex: -1,
+        out: [],
+        in: [],
+        key: '',
+      });
+      headIndex.set(head, i);
+    }
+    // A map written without data attributes still names its tables in the
+    // tooltips and labels; take the names from there.
+    for (var j = 0; j < nodes.length; j++) {
+      var node = nodes[j];
+      if (node.name !== null && node.schema !== null) continue;
+      var lines = titleLines(node.head);
+      if (node.name === null) {
+        if (lines.length) node.name = lines[0];
+        else {
+          eachInRun(node, function (el) {
+            if (node.name === null && el.matches('text.hash')) node.name = el.textContent;
+          });
+        }
+      }
+      if (node.schema === null) {
+        for (var k = 1; k < lines.length; k++) {
+          if (lines[k].startsWith('schema: ')) { node.schema = lines[k].slice(8); break; }
+        }
+      }
+      if (node.name === null) node.name = '';
+      if (node.schema === null) node.schema = '';
+    }
+  }
+
+  function lookupById(id) {
+    if (id === null) return -1;
+    if (!nodeById) {
+      nodeById = new Map();
+      for (var i = nodes.length - 1; i >= 0; i--) {
+        nodeById.set(nodes[i].schema + '.' + nodes[i].name, i);
+      }
+      for (var j = nodes.length - 1; j >= 0; j--) nodeById.set(nodes[j].name, j);
+    }
+    var found = nodeById.get(id);
+    return found === undefined ? -1 : found;
+  }
+
+  function idMatches(node, id) {
+    return id !== null && (id === node.name || id === node.schema + '.' + node.name);
+  }
+
+  // An edge's line runs between the centres of its two tables, so the line's
+  // ends find the tables even though the edge names them by an identifier the
+  // nodes do not carry. Tables sharing a centre are told apart by name.
+  function indexEdges() {
+    var byPos = new Map();
+    nodes.forEach(function (node) {
+      var key = posKey(node.x, node.y);
+      var at = byPos.get(key);
+      if (at === undefined) byPos.set(key, node.index);
+      else if (typeof at === 'number') byPos.set(key, [at, node.index]);
+      else at.push(node.index);
+    });
+    function resolve(x, y, id) {
+      var at = byPos.get(posKey(x, y));
+      if (at === undefined) return lookupById(id);
+      if (typeof at === 'number') return at;
+      for (var i = 0; i < at.length; i++) if (idMatches(nodes[at[i]], id)) return at[i];
+      return at[0];
+    }
+    if (!groups.edges) return;
+    var wraps = groups.edges.querySelectorAll(':scope > g.system-edge-wrap');
+    for (var i = 0; i < wraps.length; i++) {
+      var wrap = wraps[i];
+      var line = wrap.querySelector('line');
+      if (!line) continue;
+      var edge = {
+        index: edges.length,
+        wrap: wrap,
+        from: resolve(numberAttr(line, 'x1'), numberAttr(line, 'y1'), wrap.getAttribute('data-fk-from')),
+        to: resolve(numberAttr(line, 'x2'), numberAttr(line, 'y2'), wrap.getAttribute('data-fk-to')),
+      };
+      edges.push(edge);
+      edgeIndex.set(wrap, edge.index);
+      if (edge.from >= 0) nodes[edge.from].out.push(edge.index);
+      if (edge.to >= 0) nodes[edge.to].in.push(edge.index);
+    }
+  }
+
+  function indexSchemas() {
+    if (groups.schemas) {
+      var wraps = groups.schemas.querySelectorAll(':scope > g.system-schema-wrap');
+      for (var i = 0; i < wraps.length; i++) {
+        var wrap = wraps[i];
+        var ring = wrap.querySelector('circle.macro-ring') || wrap.querySelector('circle');
+        var name = wrap.getAttribute('data-schema');
+        if (name === null) name = titleLines(wrap)[0] || '';
+        var schema = {
+          index: schemas.length, name: name, wrap: wrap,
+          cx: numberAttr(ring, 'cx'), cy: numberAttr(ring, 'cy'), R: numberAttr(ring, 'r'),
+          nodes: [], hidden: false,
+        };
+        schemas.push(schema);
+        schemaByWrap.set(wrap, schema);
+        if (!schemaByName.has(name)) schemaByName.set(name, schema);
+      }
+    }
+    nodes.forEach(function (node) {
+      var schema = schemaByName.get(node.schema);
+      if (!schema) {
+        // A map drawn without schema rings: the schema exists only as a name.
+        schema = { index: schemas.length, name: node.schema, wrap: null, cx: 0, cy: 0, R: 0, nodes: [], hidden: false };
+        schemas.push(schema);
+        schemaByName.set(node.schema, schema);
+      }
+      node.schemaIndex = schema.index;
+      schema.nodes.push(node.index);
+    });
+  }
+
+  // Deep-link keys: schema/name, with /2, /3 ... for repeated pairs.
+  function enc(text) { return encodeURIComponent(text); }
+
+  function assignKeys() {
+    var seen = new Map();
+    nodes.forEach(function (node) {
+      var base = enc(node.schema) + '/' + enc(node.name);
+      var n = (seen.get(base) || 0) + 1;
+      seen.set(base, n);
+      node.key = n === 1 ? base : base + '/' + n;
+      nodeByKey.set(node.key, node.index);
+    });
+  }
+
+  // The columns of a table: from its column groups, which carry one column
+  // each, or else from the compact list on its wrap.
+  function parseFlags(text, separator) {
+    var flags = { pk: false, fk: false, nullable: false, distinct: null, nullFraction: null };
+    text.split(separator).forEach(function (part) {
+      var t = part.trim();
+      if (t === 'PK') flags.pk = true;
+      else if (t === 'FK') flags.fk = true;
+      else if (t === 'NULL') flags.nullable = true;
+      else if (t.startsWith('distinct=')) flags.distinct = Number(t.slice(9));
+      else if (t.startsWith('null=')) flags.nullFraction = Number(t.slice(5));
+    });
+    return flags;
+  }
+
+  // Draws the column orbits of the given tables that are still text, all
+  // of them parsed in one go, each put back where the map had it: before
+  // the table's name.
+  function drawColumns(list) {
+    if (!lazyColumns) return [];
+    var todo = list.filter(function (node) { return lazyColumns[node.index] !== null; });
+    if (!todo.length) return todo;
+    var markup = '<svg xmlns="' + SVG_NS + '">' + todo.map(function (node) {
+      var text = '<g>' + lazyColumns[node.index] + '\n</g>';
+      lazyColumns[node.index] = null;
+      lazyLeft--;
+      return text;
+    }).join('') + '</svg>';
+    var parsed = parseMarkup(markup).querySelector('svg');
+    var holders = parsed ? parsed.children : [];
+    todo.forEach(function (node, i) {
+      var holder = holders[i];
+      if (!holder) return;
+      var label = null;
+      eachInRun(node, function (el) { if (el.localName === 'text' && el.classList.contains('hash')) label = el; });
+      var before = label || (node.index + 1 < nodes.length ? nodes[node.index + 1].head : null);
+      var hidden = node.schemaIndex >= 0 && !isShown(node);
+      var fragment = document.createDocumentFragment();
+      while (holder.firstChild) {
+        var child = document.adoptNode(holder.firstChild);
+        if (hidden && child.nodeType === 1) child.classList.add('nv-hidden');
+        fragment.appendChild(child);
+      }
+      groups.tables.insertBefore(fragment, before);
+    });
+    return todo;
+  }
+
+  function columnsOf(node) {
+    drawColumns([node]);
+    var columns = [];
+    eachInRun(node, function (el) {
+      if (!el.classList.contains('system-column-wrap')) return;
+      columns.push({
+        name: el.getAttribute('data-column-name') || '',
+        type: el.getAttribute('data-column-type') || '',
+        flags: parseFlags(el.getAttribute('data-column-flags') || '', ' | '),
+      });
+    });
+    if (columns.length) return columns;
+    var detail = node.head.getAttribute('data-columns-detail');
+    if (!detail) return columns;
+    detail.split('||').forEach(function (part) {
+      var first = part.indexOf('::');
+      var last = part.lastIndexOf('::');
+      if (first < 0) {
+        columns.push({ name: part, type: '', flags: parseFlags('', '|') });
+        return;
+      }
+      columns.push({
+        name: part.slice(0, first),
+        type: last > first ? part.slice(first + 2, last) : '',
+        flags: parseFlags(part.slice(last + 2), '|'),
+      });
+    });
+    return columns;
+  }
+
+  // Column names for the search: the compact list is one attribute per
+  // table; when it cannot be split cleanly the column groups decide.
+  function columnNamesOf(node) {
+    var detail = node.head.getAttribute('data-columns-detail');
+    var expected = intAttr(node.head, 'data-column-count');
+    if (detail) {
+      var parts = detail.split('||');
+      if (expected === null || parts.length === expected) {
+        return parts.map(function (part) {
+          var at = part.indexOf('::');
+          return at < 0 ? part : part.slice(0, at);
+        });
+      }
+    }
+    return columnsOf(node).map(function (c) { return c.name; });
+  }
+
+  // --------------------------------------------------------------- the view
+
+  var canvas = { w: 0, h: 0 };
+  var view = { k: 1, tx: 0, ty: 0, fitted: true };
+  var screen = { x: 0, y: 0, w: 1, h: 1 };
+  var limits = { min: 0.01, max: 16 };
+  var viewport = null;
+  var veil = null;
+  var overlay = { root: null, edges: null, marks: null, nodes: null };
+  var overlayHeads = new Map();
+  var overlayEdges = new Map();
+  var overlayMembers = new Set(); // tables drawn in the overlay
+  var detail = { enabled: false, columnsAt: 0.6, labelsAt: 0.3, columns: true, labels: true };
+  var frameRequested = false;
+  var ZOOM_STEP = 1.4;
+
+  function readCanvas() {
+    canvas.w = numberAttr(svg, 'width');
+    canvas.h = numberAttr(svg, 'height');
+    if (!(canvas.w > 0 && canvas.h > 0) && svg.viewBox && svg.viewBox.baseVal) {
+      canvas.w = svg.viewBox.baseVal.width;
+      canvas.h = svg.viewBox.baseVal.height;
+    }
+    if (!(canvas.w > 0 && canvas.h > 0)) { canvas.w = 1000; canvas.h = 1000; }
+  }
+
+  // One group carries the pan-and-zoom transform for the whole drawing; the
+  // page draws the map one to one in screen pixels otherwise. The selection
+  // lives in a second group with the same transform: the veil that fades the
+  // map and, above it, the selection's elements again at full strength. Both
+  // are composited layers of their own, so panning moves them without
+  // drawing anything again, and a new selection redraws only the overlay.
+  function buildViewport() {
+    svg.removeAttribute('viewBox');
+    viewport = svgEl('g', { id: 'nv-viewport' });
+    var children = Array.prototype.slice.call(svg.children);
+    children.forEach(function (child) {
+      var tag = child.localName;
+      if (tag !== 'desc' && tag !== 'title' && tag !== 'defs' && tag !== 'style') viewport.appendChild(child);
+    });
+    var margin = Math.max(canvas.w, canvas.h);
+    veil = svgEl('path', { id: 'nv-veil', 'fill-rule': 'evenodd' });
+    veil.style.display = 'none';
+    veil.dataset.rect = 'M' + (-margin) + ' ' + (-margin) + 'H' + (canvas.w + margin) +
+      'V' + (canvas.h + margin) + 'H' + (-margin) + 'Z';
+    overlay.root = svgEl('g', { id: 'nv-overlay' });
+    overlay.edges = svgEl('g', { class: 'nv-overlay-edges' });
+    overlay.marks = svgEl('g', { class: 'nv-overlay-marks' });
+    overlay.nodes = svgEl('g', { class: 'nv-overlay-nodes' });
+    overlay.root.append(veil, overlay.edges, overlay.marks, overlay.nodes);
+    svg.append(viewport, overlay.root);
+  }
+
+  function measureScreen() {
+    var rect = stage.getBoundingClientRect();
+    screen.x = rect.left;
+    screen.y = rect.top;
+    screen.w = Math.max(1, rect.width);
+    screen.h = Math.max(1, rect.height);
+  }
+
+  // The part of the window the map is seen through: the panel covers the
+  // right side on wide windows (its width as the stylesheet sets it, so that
+  // no layout has to be forced to find out).
+  var PANEL_WIDTH = 380;
+  function visibleArea() {
+    var area = { x: 0, y: 0, w: screen.w, h: screen.h };
+    if (!panel.hidden && screen.w > 720) {
+      area.w = Math.max(200, screen.w - Math.min(PANEL_WIDTH, screen.w - 24) - 36);
+    }
+    return area;
+  }
+
+  function fitScale(area) {
+    return Math.min(area.w / canvas.w, area.h / canvas.h) * 0.96;
+  }
+
+  function updateLimits() {
+    var fit = fitScale({ w: screen.w, h: screen.h });
+    limits.min = Math.min(fit / 4, 0.5);
+    limits.max = Math.max(16, fit * 4);
+  }
+
+  function fitView() {
+    var area = { x: 0, y: 0, w: screen.w, h: screen.h };
+    var k = fitScale(area);
+    view.k = k;
+    view.tx = area.x + (area.w - canvas.w * k) / 2;
+    view.ty = area.y + (area.h - canvas.h * k) / 2;
+    view.fitted = true;
+    requestRender();
+  }
+
+  function centreOn(x, y, k, area) {
+    view.k = clamp(k, limits.min, limits.max);
+    view.tx = area.x + area.w / 2 - x * view.k;
+    view.ty = area.y + area.h / 2 - y * view.k;
+    view.fitted = false;
+    requestRender();
+  }
+
+  function zoomAt(factor, sx, sy) {
+    var k = clamp(view.k * factor, limits.min, limits.max);
+    var f = k / view.k;
+    view.tx = sx - (sx - view.tx) * f;
+    view.ty = sy - (sy - view.ty) * f;
+    view.k = k;
+    view.fitted = false;
+    requestRender();
+  }
+
+  function zoomCentre(factor) { zoomAt(factor, screen.w / 2, screen.h / 2); }
+
+  function panBy(dx, dy) {
+    view.tx += dx;
+    view.ty += dy;
+    view.fitted = false;
+    requestRender();
+  }
+
+  // Centres the table, close enough to read its columns, and steps back (up
+  // to twice as far) so that the tables at the other end of its keys are in
+  // view as well.
+  function zoomToNode(node) {
+    var area = visibleArea();
+    var close = Math.min(area.w, area.h) / Math.max(node.r * 10 + 200, 400);
+    var dx = node.r, dy = node.r;
+    neighboursOf(node).forEach(function (i) {
+      var n = nodes[i];
+      dx = Math.max(dx, Math.abs(n.x - node.x) + n.r);
+      dy = Math.max(dy, Math.abs(n.y - node.y) + n.r);
+    });
+    var around = Math.min((area.w / 2 - 40) / (dx + 20), (area.h / 2 - 40) / (dy + 30));
+    var k = clamp(around, close / 2, close);
+    if (detail.enabled) k = Math.max(k, detail.columnsAt * 1.2);
+    centreOn(node.x, node.y, k, area);
+  }
+
+  // The shown tables at the other end of a table's keys.
+  function neighboursOf(node) {
+    var found = new Set();
+    node.out.forEach(function (i) { if (edges[i].to >= 0) found.add(edges[i].to); });
+    node.in.forEach(function (i) { if (edges[i].from >= 0) found.add(edges[i].from); });
+    found.delete(node.index);
+    return Array.from(found).filter(function (i) { return isShown(nodes[i]); });
+  }
+
+  function zoomToSchema(schema) {
+    var area = visibleArea();
+    if (schema.R > 0) {
+      centreOn(schema.cx, schema.cy, Math.min(area.w, area.h) / (schema.R * 2 + 110), area);
+      return;
+    }
+    // No ring: frame the schema's tables.
+    var x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    schema.nodes.forEach(function (i) {
+      var n = nodes[i];
+      x0 = Math.min(x0, n.x - n.r); y0 = Math.min(y0, n.y - n.r);
+      x1 = Math.max(x1, n.x + n.r); y1 = Math.max(y1, n.y + n.r);
+    });
+    if (!isFinite(x0)) return;
+    var k = Math.min(area.w / (x1 - x0 + 160), area.h / (y1 - y0 + 160));
+    centreOn((x0 + x1) / 2, (y0 + y1) / 2, k, area);
+  }
+
+  // Far out, a large map leaves out its column orbits, and farther out the
+  // names and inner rings of its tables; small maps always show everything.
+  function updateDetail() {
+    if (!detail.enabled) return;
+    var columns = view.k >= detail.columnsAt;
+    var labels = view.k >= detail.labelsAt;
+    if (columns !== detail.columns) {
+      detail.columns = columns;
+      svg.classList.toggle('nv-lod-columns', !columns);
+    }
+    if (labels !== detail.labels) {
+      detail.labels = labels;
+      svg.classList.toggle('nv-lod-details', !labels);
+    }
+  }
+
+  // Close up, the tables in view (and a margin around it) get their column
+  // orbits drawn; a selection showing one of them is drawn again with them.
+  function drawVisibleColumns() {
+    if (!lazyLeft || !detail.columns) return;
+    var x0 = -view.tx / view.k, y0 = -view.ty / view.k;
+    var x1 = x0 + screen.w / view.k, y1 = y0 + screen.h / view.k;
+    var list = [];
+    for (var i = 0; i < nodes.length; i++) {
+      var n = nodes[i];
+      if (lazyColumns[i] === null || !isShown(n)) continue;
+      var m = n.r + 120;
+      if (n.x + m < x0 || n.x - m > x1 || n.y + m < y0 || n.y - m > y1) continue;
+      list.push(n);
+    }
+    var drawn = drawColumns(list);
+    if (selection && drawn.some(function (n) { return overlayMembers.has(n.index); })) drawSelection();
+  }
+
+  function requestRender() {
+    if (frameRequested) return;
+    frameRequested = true;
+    requestAnimationFrame(render);
+  }
+
+  function render() {
+    frameRequested = false;
+    var transform = 'matrix(' + view.k + ',0,0,' + view.k + ',' + view.tx + ',' + view.ty + ')';
+    viewport.style.transform = transform;
+    overlay.root.style.transform = transform;
+    updateDetail();
+    drawVisibleColumns();
+    zoomLabel.textContent = Math.round(view.k * 100) + '%';
+    scheduleHash();
+  }
+
+  // ------------------------------------------------------------ selection
+
+  var selection = null; // { type: 'table', node, column } or { type: 'schema', schema }
+
+  function isShown(node) { return !schemas[node.schemaIndex].hidden; }
+
+  function clearOverlay() {
+    overlay.edges.replaceChildren();
+    overlay.marks.replaceChildren();
+    overlay.nodes.replaceChildren();
+    overlayHeads.clear();
+    overlayEdges.clear();
+    overlayMembers.clear();
+    veil.style.display = 'none';
+  }
+
+  function cloneRun(node, column) {
+    overlayMembers.add(node.index);
+    eachInRun(node, function (el) {
+      var copy = el.cloneNode(true);
+      if (el === node.head) overlayHeads.set(copy, node.index);
+      if (column !== null && copy.classList.contains('system-column-wrap') &&
+          copy.getAttribute('data-column-name') === column) {
+        copy.classList.add('nv-column-hit');
+      }
+      overlay.nodes.appendChild(copy);
+    });
+  }
+
+  function halo(x, y, r, className) {
+    overlay.marks.appendChild(svgEl('circle', { class: className, cx: x, cy: y, r: r }));
+  }
+
+  function drawSelection() {
+    clearOverlay();
+    if (!selection) return;
+    if (selection.type === 'schema') {
+      var s = selection.schema;
+      var d = veil.dataset.rect;
+      if (s.R > 0) {
+        d += 'M' + (s.cx - s.R) + ' ' + s.cy + 'a' + s.R + ' ' + s.R + ' 0 1 0 ' + (2 * s.R) + ' 0' +
+          'a' + s.R + ' ' + s.R + ' 0 1 0 ' + (-2 * s.R) + ' 0Z';
+        halo(s.cx, s.cy, s.R, 'nv-halo nv-halo-schema');
+      }
+      veil.setAttribute('d', d);
+      veil.style.display = '';
+      if (s.R <= 0) s.nodes.forEach(function (i) { cloneRun(nodes[i], null); });
+      return;
+    }
+    var node = selection.node;
+    var neighbours = new Set();
+    function addEdge(edgeIdx, className, other) {
+      var edge = edges[edgeIdx];
+      if (other < 0 || !isShown(nodes[other])) return;
+      var copy = edge.wrap.cloneNode(true);
+      copy.classList.add(className);
+      overlayEdges.set(copy, edgeIdx);
+      overlay.edges.appendChild(copy);
+      if (other !== node.index) neighbours.add(other);
+    }
+    node.out.forEach(function (i) { addEdge(i, 'nv-out', edges[i].to); });
+    node.in.forEach(function (i) { addEdge(i, 'nv-in', edges[i].from); });
+    veil.setAttribute('d', veil.dataset.rect);
+    veil.style.display = '';
+    neighbours.forEach(function (i) {
+      var n = nodes[i];
+      halo(n.x, n.y, n.r + 5, 'nv-halo nv-halo-neighbour');
+      cloneRun(n, null);
+    });
+    halo(node.x, node.y, node.r + 9, 'nv-halo');
+    cloneRun(node, selection.column);
+  }
+
+  function selectTable(node, options) {
+    options = options || {};
+    if (!isShown(node)) setSchemaHidden(schemas[node.schemaIndex], false);
+    selection = { type: 'table', node: node, column: options.column == null ? null : options.column };
+    drawSelection();
+    showTablePanel(node, selection.column);
+    markLegend();
+    if (options.zoom) zoomToNode(node);
+    scheduleHash();
+  }
+
+  function selectSchema(schema, options) {
+    options = options || {};
+    if (schema.hidden) setSchemaHidden(schema, false);
+    selection = { type: 'schema', schema: schema };
+    drawSelection();
+    showSchemaPanel(schema);
+    markLegend();
+    if (options.zoom) zoomToSchema(schema);
+    scheduleHash();
+  }
+
+  function clearSelection() {
+    if (!selection) return;
+    selection = null;
+    drawSelection();
+    panel.hidden = true;
+    app.classList.remove('nv-has-panel');
+    panelBody.replaceChildren();
+    markLegend();
+    scheduleHash();
+  }
+
+  // ------------------------------------------------------------- the panel
+
+  function tableLink(node) {
+    return h('a', { href: '#table=' + node.key, 'data-node': String(node.index) },
+      h('span', { class: 'nv-link-schema' }, node.schema + '.'), node.name);
+  }
+
+  function schemaLink(schema) {
+    return h('a', { href: '#schema=' + enc(schema.name), 'data-schema-index': String(schema.index) }, schema.name);
+  }
+
+  function facts(rows) {
+    var list = h('dl', { class: 'nv-facts' });
+    rows.forEach(function (row) { list.append(h('dt', null, row[0]), h('dd', null, row[1])); });
+    return list;
+  }
+
+  function openPanel(children) {
+    panelBody.replaceChildren.apply(panelBody, children.filter(function (c) { return c != null; }));
+    panel.hidden = false;
+    panel.scrollTop = 0;
+    app.classList.add('nv-has-panel');
+  }
+
+  function describeColumns(edgeWrap) {
+    var text = edgeWrap.getAttribute('data-fk-columns');
+    if (!text) return null;
+    var at = text.indexOf('->');
+    return at >= 0 && text.indexOf('->', at + 2) < 0
+      ? text.slice(0, at) + ' \u2192 ' + text.slice(at + 2)
+      : text;
+  }
+
+  function edgeItem(edge, other, outgoing) {
+    var wrap = edge.wrap;
+    var notes = [];
+    var cols = describeColumns(wrap);
+    if (cols) notes.push(cols);
+    var onDelete = wrap.getAttribute('data-on-delete');
+    if (onDelete) notes.push('ON DELETE ' + onDelete);
+    if (wrap.getAttribute('data-fk-type') === 'inferred') notes.push('inferred');
+    return h('li', { class: outgoing ? 'nv-out' : 'nv-in' },
+      tableLink(other), notes.length ? h('div', { class: 'nv-via' }, notes.join(' \u00b7 ')) : null);
+  }
+
+  function edgeSection(title, list, node, outgoing) {
+    var items = [];
+    list.forEach(function (i) {
+      var edge = edges[i];
+      var other = outgoing ? edge.to : edge.from;
+      if (other >= 0) items.push(edgeItem(edge, nodes[other], outgoing));
+    });
+    return [
+      h('h3', null, title + ' (' + items.length + ')'),
+      items.length ? h('ul', { class: 'nv-links ' + (outgoing ? 'nv-outgoing' : 'nv-incoming') }, ...items)
+        : h('p', { class: 'nv-none' }, outgoing ? 'References no other table.' : 'No table references it.'),
+    ];
+  }
+
+  function columnRow(column, hit) {
+    var f = column.flags;
+    var stats = [];
+    if (f.distinct !== null && isFinite(f.distinct)) stats.push(formatCount(f.distinct) + ' distinct');
+    if (f.nullFraction !== null && isFinite(f.nullFraction)) stats.push(Math.round(f.nullFraction * 100) + '% null');
+    return h('tr', { class: hit ? 'nv-hit' : null },
+      h('td', null, column.name === '' ? '?' : column.name),
+      h('td', { class: 'nv-type' }, column.type),
+      h('td', null,
+        f.pk ? h('span', { class: 'nv-badge nv-badge-pk', title: 'primary key' }, 'PK') : null,
+        f.fk ? h('span', { class: 'nv-badge nv-badge-fk', title: 'foreign key' }, 'FK') : null,
+        f.nullable ? h('span', { class: 'nv-badge nv-badge-null', title: 'nullable' }, 'NULL') : null),
+      h('td', { class: 'nv-stats' }, stats.join(' \u00b7 ')));
+  }
+
+  function showTablePanel(node, column) {
+    var head = node.head;
+    var kind = head.getAttribute('data-table-type');
+    var rows = intAttr(head, 'data-row-estimate');
+    var size = intAttr(head, 'data-size-bytes');
+    var fkCount = intAttr(head, 'data-fk-count');
+    var indexCount = intAttr(head, 'data-index-count');
+    var comment = head.getAttribute('data-comment');
+    var columns = columnsOf(node);
+    var columnCount = intAttr(head, 'data-column-count');
+    if (columnCount === null) columnCount = columns.length;
+
+    var factRows = [
+      ['Rows', rows === null ? 'unknown' : rows < 0 ? 'unknown' : '~' + formatCount(rows)],
+      ['Size', formatBytes(size)],
+      ['Columns', formatCount(columnCount)],
+    ];
+    if (fkCount !== null) factRows.push(['Foreign keys', formatCount(fkCount)]);
+    if (indexCount !== null) factRows.push(['Indexes', formatCount(indexCount)]);
+
+    var hitRow = null;
+    var columnTable = null;
+    if (columns.length) {
+      columnTable = h('table', { class: 'nv-columns' });
+      var body = h('tbody');
+      columns.forEach(function (c) {
+        var row = columnRow(c, column !== null && c.name === column);
+        if (column !== null && c.name === column && !hitRow) hitRow = row;
+        body.append(row);
+      });
+      columnTable.append(body);
+    }
+    openPanel([
+      h('div', { class: 'nv-kicker' }, schemaLink(schemas[node.schemaIndex]),
+        ' \u00b7 ' + (KIND_WORDS[kind] || kind || 'table')),
+      h('h2', null, node.name),
+      facts(factRows),
+      comment !== null ? h('p', { class: 'nv-comment' }, comment) : null,
+      h('h3', null, 'Columns (' + columns.length + ')'),
+      columnTable || h('p', { class: 'nv-none' }, 'No columns.'),
+    ].concat(edgeSection('References', node.out, node, true),
+      edgeSection('Referenced by', node.in, node, false)));
+    if (hitRow) hitRow.scrollIntoView({ block: 'center' });
+  }
+
+  function showSchemaPanel(schema) {
+    var wrap = schema.wrap;
+    var tables = wrap ? intAttr(wrap, 'data-table-count') : null;
+    var fks = wrap ? intAttr(wrap, 'data-direct-fk-count') : null;
+    var rows = wrap ? intAttr(wrap, 'data-total-rows') : null;
+    var factRows = [['Tables', formatCount(tables === null ? schema.nodes.length : tables)]];
+    if (fks !== null) factRows.push(['Foreign keys', formatCount(fks)]);
+    if (rows !== null) factRows.push(['Rows', '~' + formatCount(rows)]);
+    var LIMIT = 500;
+    var items = schema.nodes.slice(0, LIMIT).map(function (i) {
+      var n = nodes[i];
+      return h('li', null, h('a', { href: '#table=' + n.key, 'data-node': String(i) }, n.name));
+    });
+    openPanel([
+      h('div', { class: 'nv-kicker' }, 'schema'),
+      h('h2', null, schema.name),
+      facts(factRows),
+      h('h3', null, 'Tables (' + schema.nodes.length + ')'),
+      items.length ? h('ul', { class: 'nv-links' }, ...items) : h('p', { class: 'nv-none' }, 'No tables.'),
+      schema.nodes.length > LIMIT
+        ? h('p', { class: 'nv-none' }, '+' + (schema.nodes.length - LIMIT) + ' more; search to find them.') : null,
+    ]);
+  }
+
+  // --------------------------------------------------------------- schemas
+
+  function setEdgeVisibility(edge) {
+    var hidden = (edge.from >= 0 && !isShown(nodes[edge.from])) || (edge.to >= 0 && !isShown(nodes[edge.to]));
+    edge.wrap.classList.toggle('nv-hidden', hidden);
+  }
+
+  function setSchemaHidden(schema, hidden) {
+    if (schema.hidden === hidden) return;
+    schema.hidden = hidden;
+    if (schema.wrap) schema.wrap.classList.toggle('nv-hidden', hidden);
+    schema.nodes.forEach(function (i) {
+      var node = nodes[i];
+      eachInRun(node, function (el) { el.classList.toggle('nv-hidden', hidden); });
+    });
+    schema.nodes.forEach(function (i) {
+      nodes[i].out.forEach(function (e) { setEdgeVisibility(edges[e]); });
+      nodes[i].in.forEach(function (e) { setEdgeVisibility(edges[e]); });
+    });
+    var item = schemaList.children[schema.index];
+    if (item) {
+      item.classList.toggle('nv-off', hidden);
+      item.querySelector('input').checked = !hidden;
+    }
+    if (selection) {
+      var gone = selection.type === 'table' ? !isShown(selection.node) : selection.schema.hidden;
+      if (gone) clearSelection();
+      else drawSelection();
+    }
+    scheduleHash();
+  }
+
+  function buildLegend() {
+    if (!schemas.length) {
+      legend.hidden = true;
+      return;
+    }
+    schemas.forEach(function (schema) {
+      schemaList.append(h('li', null,
+        h('input', { type: 'checkbox', checked: '', 'data-schema-index': String(schema.index),
+          'aria-label': 'Show schema ' + schema.name, title: 'Show or hide this schema' }),
+        h('button', { type: 'button', 'data-schema-index': String(schema.index), title: 'Select this schema' },
+          schema.name),
+        h('span', { class: 'nv-count' }, formatCount(schema.nodes.length))));
+    });
+  }
+
+  function markLegend() {
+    var current = selection && selection.type === 'schema' ? selection.schema.index
+      : selection ? selection.node.schemaIndex : -1;
+    for (var i = 0; i < schemaList.children.length; i++) {
+      schemaList.children[i].classList.toggle('nv-current', i === current);
+    }
+  }
+
+  // ---------------------------------------------------------------- search
+
+  var searchIndex = null;
+  var results = [];
+  var activeResult = -1;
+
+  function buildSearchIndex() {
+    searchIndex = [];
+    nodes.forEach(function (node) {
+      var name = node.name.toLowerCase();
+      var qualified = node.schema.toLowerCase() + '.' + name;
+      searchIndex.push({ node: node.index, column: null, keys: [name, qualified] });
+      columnNamesOf(node).forEach(function (column) {
+        var c = column.toLowerCase();
+        searchIndex.push({ node: node.index, column: column, keys: [c, name + '.' + c, qualified + '.' + c] });
+      });
+    });
+  }
+
+  // Lower is better: an exact name beats a prefix beats a substring, the
+  // bare name beats the qualified forms, and tables come before columns.
+  function rank(entry, query) {
+    var best = Infinity;
+    for (var i = 0; i < entry.keys.length; i++) {
+      var key = entry.keys[i];
+      var at = key.indexOf(query);
+      if (at < 0) continue;
+      var grade = key.length === query.length ? 0 : at === 0 ? 1 : 2;
+      best = Math.min(best, grade * 4 + i);
+    }
+    return best === Infinity ? best : best + (entry.column === null ? 0 : 16);
+  }
+
+  function runSearch(text) {
+    var query = text.trim().toLowerCase();
+    results = [];
+    if (query !== '') {
+      if (!searchIndex) buildSearchIndex();
+      var found = [];
+      for (var i = 0; i < searchIndex.length; i++) {
+        var score = rank(searchIndex[i], query);
+        if (score !== Infinity) found.push({ score: score, entry: searchIndex[i] });
+      }
+      found.sort(function (a, b) {
+        return a.score - b.score || a.entry.keys[0].length - b.entry.keys[0].length ||
+          a.entry.node - b.entry.node;
+      });
+      results = found.slice(0, 50).map(function (f) { return f.entry; });
+    }
+    activeResult = results.length ? 0 : -1;
+    drawResults(query, text.trim() !== '');
+  }
+
+  function highlighted(text, query) {
+    var at = query ? text.toLowerCase().indexOf(query) : -1;
+    var span = h('span', { class: 'nv-result-name' });
+    if (at < 0) span.append(text);
+    else span.append(text.slice(0, at), h('mark', null, text.slice(at, at + query.length)), text.slice(at + query.length));
+    return span;
+  }
+
+  function drawResults(query, open) {
+    var items = results.map(function (entry, i) {
+      var node = nodes[entry.node];
+      var label = node.schema + '.' + node.name + (entry.column === null ? '' : '.' + entry.column);
+      var meta = entry.column === null
+        ? (KIND_WORDS[node.head.getAttribute('data-table-type')] || 'table')
+        : 'column';
+      if (!isShown(node)) meta += ', hidden';
+      return h('li', { id: 'nv-result-' + i, role: 'option', 'data-result': String(i),
+        'aria-selected': i === activeResult ? 'true' : 'false' },
+      highlighted(label, query), h('span', { class: 'nv-result-meta' }, meta));
+    });
+    if (open && !items.length) items.push(h('li', { class: 'nv-empty', role: 'option', 'aria-disabled': 'true' }, 'No table or column matches.'));
+    resultList.replaceChildren.apply(resultList, items);
+    resultList.hidden = !open;
+    searchInput.setAttribute('aria-expanded', open ? 'true' : 'false');
+    if (activeResult >= 0) searchInput.setAttribute('aria-activedescendant', 'nv-result-' + activeResult);
+    else searchInput.removeAttribute('aria-activedescendant');
+  }
+
+  function moveActive(step) {
+    if (!results.length) return;
+    activeResult = (activeResult + step + results.length) % results.length;
+    for (var i = 0; i < resultList.children.length; i++) {
+      resultList.children[i].setAttribute('aria-selected', i === activeResult ? 'true' : 'false');
+    }
+    searchInput.setAttribute('aria-activedescendant', 'nv-result-' + activeResult);
+    resultList.children[activeResult].scrollIntoView({ block: 'nearest' });
+  }
+
+  function closeResults() {
+    resultList.hidden = true;
+    searchInput.setAttribute('aria-expanded', 'false');
+  }
+
+  function pickResult(i) {
+    var entry = results[i];
+    if (!entry) return;
+    closeResults();
+    searchInput.blur();
+    selectTable(nodes[entry.node], { zoom: true, column: entry.column });
+  }
+
+  // ------------------------------------------------------------ deep links
+
+  // The fragment holds the selection, the view and the hidden schemas:
+  //   #table=<schema>/<name>[&column=<name>] or #schema=<name>,
+  //   &view=<x>,<y>,<scale> (the canvas point at the window's centre),
+  //   &hide=<schema>/<schema>...
+  // Every name is percent-encoded, so '/', '&' and '=' only ever separate.
+  var hashTimer = 0;
+  var writtenHash = null;
+
+  function currentHash() {
+    var parts = [];
+    if (selection && selection.type === 'table') {
+      parts.push('table=' + selection.node.key);
+      if (selection.column !== null) parts.push('column=' + enc(selection.column));
+    } else if (selection) {
+      parts.push('schema=' + enc(selection.schema.name));
+    }
+    if (!view.fitted) {
+      var cx = (screen.w / 2 - view.tx) / view.k;
+      var cy = (screen.h / 2 - view.ty) / view.k;
+      parts.push('view=' + cx.toFixed(1) + ',' + cy.toFixed(1) + ',' + Number(view.k.toPrecision(5)));
+    }
+    var hidden = schemas.filter(function (s) { return s.hidden; }).map(function (s) { return enc(s.name); });
+    if (hidden.length) parts.push('hide=' + hidden.join('/'));
+    return parts.length ? '#' + parts.join('&') : '';
+  }
+
+  function scheduleHash() {
+    if (!ready) return;
+    clearTimeout(hashTimer);
+    hashTimer = setTimeout(writeHash, 200);
+  }
+
+  function writeHash() {
+    var hash = currentHash();
+    if (hash === location.hash || (hash === '' && location.hash === '')) {
+      writtenHash = location.hash;
+      return;
+    }
+    writtenHash = hash;
+    try {
+      history.replaceState(history.state, '', hash === '' ? location.pathname + location.search : hash);
+    } catch (err) {
+      location.replace(hash === '' ? '#' : hash);
+    }
+  }
+
+  function decode(text) {
+    try { return decodeURIComponent(text); } catch (err) { return null; }
+  }
+
+  function parseHash(hash) {
+    var state = {};
+    hash.replace(/^#/, '').split('&').forEach(function (pair) {
+      var at = pair.indexOf('=');
+      if (at > 0) state[pair.slice(0, at)] = pair.slice(at + 1);
+    });
+    return state;
+  }
+
+  function applyHash(hash, initial) {
+    var state = parseHash(hash);
+    var hide = new Set();
+    if (state.hide) {
+      state.hide.split('/').forEach(function (part) {
+        var name = decode(part);
+        if (name !== null) hide.add(name);
+      });
+    }
+    schemas.forEach(function (s) { setSchemaHidden(s, hide.has(s.name)); });
+
+    var target = null;
+    if (state.table) {
+      // Keys are matched in their canonical encoding, whatever the address
+      // bar did to the characters.
+      var parts = state.table.split('/').map(decode);
+      if (parts.length >= 2 && parts[0] !== null && parts[1] !== null) {
+        var key = enc(parts[0]) + '/' + enc(parts[1]) + (parts.length > 2 && parts[2] !== '1' ? '/' + parts[2] : '');
+        var found = nodeByKey.get(key);
+        if (found !== undefined) target = { type: 'table', node: nodes[found] };
+      }
+    } else if (state.schema) {
+      var schemaName = decode(state.schema);
+      var schema = schemaName === null ? undefined : schemaByName.get(schemaName);
+      if (schema) target = { type: 'schema', schema: schema };
+    }
+
+    var viewParts = state.view ? state.view.split(',').map(Number) : [];
+    var hasView = viewParts.length === 3 && viewParts.every(isFinite) && viewParts[2] > 0;
+    if (!target) clearSelection();
+    else if (target.type === 'table') {
+      selectTable(target.node, { zoom: !hasView, column: state.column ? decode(state.column) : null });
+    } else {
+      selectSchema(target.schema, { zoom: !hasView });
+    }
+    if (hasView) centreOn(viewParts[0], viewParts[1], viewParts[2], { x: 0, y: 0, w: screen.w, h: screen.h });
+    else if (!target && (initial || !view.fitted)) fitView();
+  }
+
+  // ---------------------------------------------------------------- events
+
+  var pointers = new Map();
+  var gesture = null;
+  var suppressClick = false;
+
+  function localPoint(e) { return { x: e.clientX - screen.x, y: e.clientY - screen.y }; }
+
+  function startPan(id, p, moved) {
+    gesture = { type: 'pan', id: id, x0: p.x, y0: p.y, tx0: view.tx, ty0: view.ty, moved: moved };
+  }
+
+  function startPinch() {
+    var pts = Array.from(pointers.values());
+    var a = pts[0], b = pts[1];
+    gesture = {
+      type: 'pinch',
+      d0: Math.max(1, Math.hypot(a.x - b.x, a.y - b.y)),
+      mx: (a.x + b.x) / 2, my: (a.y + b.y) / 2,
+      k0: view.k, tx0: view.tx, ty0: view.ty,
+    };
+  }
+
+  function onPointerDown(e) {
+    if (e.pointerType === 'mouse' && e.button !== 0) return;
+    if (pointers.size === 0) suppressClick = false;
+    pointers.set(e.pointerId, localPoint(e));
+    if (pointers.size === 1) startPan(e.pointerId, localPoint(e), false);
+    else if (pointers.size === 2) {
+      startPinch();
+      pointers.forEach(function (_, id) { try { svg.setPointerCapture(id); } catch (err) { /* already gone */ } });
+    }
+  }
+
+  function onPointerMove(e) {
+    if (!pointers.has(e.pointerId) || !gesture) return;
+    var p = localPoint(e);
+    pointers.set(e.pointerId, p);
+    if (gesture.type === 'pan') {
+      if (e.pointerId !== gesture.id) return;
+      var dx = p.x - gesture.x0, dy = p.y - gesture.y0;
+      if (!gesture.moved) {
+        if (Math.hypot(dx, dy) < 4) return;
+        gesture.moved = true;
+        // Capture only once the pointer really drags, so that a plain click
+        // still reaches the element under it.
+        try { svg.setPointerCapture(e.pointerId); } catch (err) { /* already gone */ }
+        stage.classList.add('nv-dragging');
+      }
+      view.tx = gesture.tx0 + dx;
+      view.ty = gesture.ty0 + dy;
+      view.fitted = false;
+      requestRender();
+      return;
+    }
+    var pts = Array.from(pointers.values());
+    var a = pts[0], b = pts[1];
+    var k = clamp(gesture.k0 * Math.hypot(a.x - b.x, a.y - b.y) / gesture.d0, limits.min, limits.max);
+    var cx = (gesture.mx - gesture.tx0) / gesture.k0;
+    var cy = (gesture.my - gesture.ty0) / gesture.k0;
+    view.k = k;
+    view.tx = (a.x + b.x) / 2 - cx * k;
+    view.ty = (a.y + b.y) / 2 - cy * k;
+    view.fitted = false;
+    requestRender();
+  }
+
+  function onPointerUp(e) {
+    if (!pointers.delete(e.pointerId)) return;
+    if (gesture && (gesture.type === 'pinch' || gesture.moved)) suppressClick = true;
+    if (pointers.size === 1) {
+      // One finger left after a pinch: it goes on panning from here.
+      var rest = pointers.entries().next().value;
+      startPan(rest[0], rest[1], true);
+    } else if (pointers.size === 0) {
+      gesture = null;
+      stage.classList.remove('nv-dragging');
+    }
+  }
+
+  function onWheel(e) {
+    e.preventDefault();
+    var dy = e.deltaY;
+    if (e.deltaMode === 1) dy *= 16;
+    else if (e.deltaMode === 2) dy *= screen.h;
+    // Pinching on a touchpad arrives as a wheel with the control key held.
+    var p = localPoint(e);
+    zoomAt(Math.exp(-dy * (e.ctrlKey ? 0.01 : 0.0015)), p.x, p.y);
+  }
+
+  // Which table, edge or schema an event target belongs to.
+  function nodeOfRunElement(el, heads) {
+    var head = el;
+    while (head && !head.classList.contains('system-node-wrap')) head = head.previousElementSibling;
+    var i = head ? heads.get(head) : undefined;
+    return i === undefined ? null : nodes[i];
+  }
+
+  function hitTest(target, p) {
+    for (var el = target; el && el !== svg; el = el.parentNode) {
+      var parent = el.parentNode;
+      if (parent === groups.tables || parent === overlay.nodes) {
+        var node = nodeOfRunElement(el, parent === groups.tables ? headIndex : overlayHeads);
+        if (!node) return null;
+        var column = el.classList.contains('system-column-wrap') ? el.getAttribute('data-column-name') : null;
+        return { type: 'table', node: node, column: column };
+      }
+      if (parent === groups.edges || parent === overlay.edges) {
+        var e = (parent === groups.edges ? edgeIndex : overlayEdges).get(el);
+        if (e === undefined || edges[e].from < 0) return null;
+        return { type: 'table', node: nodes[edges[e].from], column: null };
+      }
+      if (parent === groups.schemas) {
+        var s = schemaByWrap.get(el);
+        return s ? { type: 'schema', schema: s } : null;
+      }
+    }
+    // Empty space: a click within a few pixels of a schema ring selects it.
+    var x = (p.x - view.tx) / view.k, y = (p.y - view.ty) / view.k;
+    var best = null, bestGap = 8;
+    schemas.forEach(function (s) {
+      if (s.hidden || s.R <= 0) return;
+      var gap = Math.abs(Math.hypot(x - s.cx, y - s.cy) - s.R) * view.k;
+      if (gap <= bestGap) { best = s; bestGap = gap; }
+    });
+    return best ? { type: 'schema', schema: best } : null;
+  }
+
+  function onMapClick(e) {
+    if (suppressClick) { suppressClick = false; return; }
+    var hit = hitTest(e.target, localPoint(e));
+    if (!hit) clearSelection();
+    else if (hit.type === 'schema') selectSchema(hit.schema, {});
+    else selectTable(hit.node, { column: hit.column });
+  }
+
+  function isTyping(target) {
+    return target instanceof HTMLTextAreaElement || (target instanceof HTMLInputElement &&
+      target.type !== 'checkbox' && target.type !== 'button') || (target && target.isContentEditable);
+  }
+
+  function onKeyDown(e) {
+    if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey || isTyping(e.target)) return;
+    var step = e.shiftKey ? 240 : 60;
+    switch (e.key) {
+      case '+': case '=': case 'Add': zoomCentre(ZOOM_STEP); break;
+      case '-': case '_': case 'Subtract': zoomCentre(1 / ZOOM_STEP); break;
+      case '0': fitView(); break;
+      case 'ArrowLeft': panBy(step, 0); break;
+      case 'ArrowRight': panBy(-step, 0); break;
+      case 'ArrowUp': panBy(0, step); break;
+      case 'ArrowDown': panBy(0, -step); break;
+      case '/': searchInput.focus(); searchInput.select(); break;
+      case 'f':
+        if (!selection) return;
+        if (selection.type === 'table') zoomToNode(selection.node);
+        else zoomToSchema(selection.schema);
+        break;
+      case 'Escape':
+        if (!selection) return;
+        clearSelection();
+        break;
+      default: return;
+    }
+    e.preventDefault();
+  }
+
+  function onSearchKey(e) {
+    switch (e.key) {
+      case 'ArrowDown': moveActive(1); break;
+      case 'ArrowUp': moveActive(-1); break;
+      case 'Enter':
+        if (resultList.hidden) runSearch(searchInput.value);
+        pickResult(activeResult);
+        break;
+      case 'Escape':
+        if (!resultList.hidden) closeResults();
+        else searchInput.blur();
+        break;
+      default: return;
+    }
+    e.preventDefault();
+  }
+
+  function onPanelClick(e) {
+    var link = e.target.closest('a[data-node], a[data-schema-index]');
+    if (!link || e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey) return;
+    e.preventDefault();
+    if (link.hasAttribute('data-node')) selectTable(nodes[Number(link.getAttribute('data-node'))], { zoom: true });
+    else selectSchema(schemas[Number(link.getAttribute('data-schema-index'))], { zoom: true });
+  }
+
+  function onLegendEvent(e) {
+    var el = e.target.closest('[data-schema-index]');
+    if (!el) return;
+    var schema = schemas[Number(el.getAttribute('data-schema-index'))];
+    if (e.type === 'change' && el.localName === 'input') setSchemaHidden(schema, !el.checked);
+    else if (e.type === 'click' && el.localName === 'button') selectSchema(schema, { zoom: true });
+  }
+
+  function onResize() {
+    var cx = (screen.w / 2 - view.tx) / view.k, cy = (screen.h / 2 - view.ty) / view.k;
+    measureScreen();
+    updateLimits();
+    if (view.fitted) fitView();
+    else centreOn(cx, cy, view.k, { x: 0, y: 0, w: screen.w, h: screen.h });
+  }
+
+  function bindEvents() {
+    svg.addEventListener('pointerdown', onPointerDown);
+    svg.addEventListener('pointermove', onPointerMove);
+    svg.addEventListener('pointerup', onPointerUp);
+    svg.addEventListener('pointercancel', onPointerUp);
+    svg.addEventListener('wheel', onWheel, { passive: false });
+    svg.addEventListener('click', onMapClick);
+    document.addEventListener('keydown', onKeyDown);
+    searchInput.addEventListener('input', function () { runSearch(searchInput.value); });
+    searchInput.addEventListener('keydown', onSearchKey);
+    searchInput.addEventListener('focus', function () { if (searchInput.value.trim()) runSearch(searchInput.value); });
+    resultList.addEventListener('mousedown', function (e) { e.preventDefault(); });
+    resultList.addEventListener('click', function (e) {
+      var item = e.target.closest('li[data-result]');
+      if (item) pickResult(Number(item.getAttribute('data-result')));
+    });
+    document.addEventListener('pointerdown', function (e) {
+      if (!e.target.closest('#nv-search-box')) closeResults();
+    });
+    panel.addEventListener('click', onPanelClick);
+    document.getElementById('nv-panel-close').addEventListener('click', clearSelection);
+    schemaList.addEventListener('change', onLegendEvent);
+    schemaList.addEventListener('click', onLegendEvent);
+    document.getElementById('nv-controls').addEventListener('click', function (e) {
+      var button = e.target.closest('button[data-action]');
+      if (!button) return;
+      var action = button.getAttribute('data-action');
+      if (action === 'zoom-in') zoomCentre(ZOOM_STEP);
+      else if (action === 'zoom-out') zoomCentre(1 / ZOOM_STEP);
+      else fitView();
+    });
+    window.addEventListener('resize', onResize);
+    window.addEventListener('hashchange', function () {
+      if (location.hash !== writtenHash) applyHash(location.hash, false);
+    });
+  }
+
+  // ----------------------------------------------------------------- start
+
+  var ready = false;
+  // Milliseconds since the page's navigation began: when the script started
+  // (the page was read), the map was parsed, indexed, ready, first drawn.
+  var timings = { script: started, parsed: mapLoaded, indexed: 0, ready: 0, firstFrame: 0 };
+
+  function start() {
+    readCanvas();
+    indexNodes();
+    indexEdges();
+    indexSchemas();
+    assignKeys();
+    timings.indexed = performance.now();
+    buildViewport();
+    buildLegend();
+    countsLabel.textContent = plural(nodes.length, 'table', 'tables') + ' \u00b7 ' +
+      plural(edges.length, 'foreign key', 'foreign keys') + ' \u00b7 ' +
+      plural(schemas.length, 'schema', 'schemas');
+    detail.enabled = lazyColumns !== null ||
+      (groups.tables !== null && groups.tables.childElementCount > 12000);
+    measureScreen();
+    updateLimits();
+    bindEvents();
+    applyHash(location.hash, true);
+    render();
+    app.classList.remove('nv-loading');
+    message.textContent = '';
+    ready = true;
+    writtenHash = location.hash;
+    timings.ready = performance.now();
+    requestAnimationFrame(function () {
+      requestAnimationFrame(function () {
+        timings.firstFrame = performance.now();
+        document.documentElement.setAttribute('data-viewer', 'ready');
+      });
+    });
+  }
+
+  // Read-only facts for scripts that drive the page (tests, measurements).
+  window.nolvaViewer = Object.freeze({
+    get ready() { return ready; },
+    get timings() { return Object.assign({}, timings); },
+    get view() { return { k: view.k, tx: view.tx, ty: view.ty, fitted: view.fitted }; },
+    get selection() {
+      if (!selection) return null;
+      if (selection.type === 'schema') return { type: 'schema', schema: selection.schema.name };
+      return { type: 'table', schema: selection.node.schema, name: selection.node.name, column: selection.column };
+    },
+    get counts() { return { tables: nodes.length, edges: edges.length, schemas: schemas.length }; },
+    get detail() { return { columns: detail.columns, labels: detail.labels }; },
+    // Where a table's centre is on screen, in client coordinates.
+    locate: function (schema, name) {
+      var node = nodes.find(function (n) { return n.schema === schema && n.name === name; });
+      if (!node) return null;
+      return { x: screen.x + view.tx + node.x * view.k, y: screen.y + view.ty + node.y * view.k, r: node.r * view.k };
+    },
+  });
+
+  try {
+    start();
+  } catch (err) {
+    app.classList.remove('nv-loading');
+    message.textContent = 'The viewer could not read this map: ' + err.message;
+    throw err;
+  }
+})();

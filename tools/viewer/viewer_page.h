@@ -1,0 +1,17 @@
+// The viewer page, cut at the places where make_html fills in the title and
+// the map. The build generates the definition from page.html, viewer.css and
+// viewer.js (see embed.cmake).
+#ifndef NOLVA_TOOLS_VIEWER_PAGE_H
+#define NOLVA_TOOLS_VIEWER_PAGE_H
+
+#include <array>
+#include <string_view>
+
+namespace nolva::viewer::page {
+
+// pieces[0] <title> pieces[1] <map as markup> pieces[2] <map as data> pieces[3]
+extern const std::array<std::string_view, 4> pieces;
+
+}  // namespace nolva::viewer::page
+
+#endif
