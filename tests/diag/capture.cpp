@@ -54,7 +54,11 @@ Captured run_piped(const std::function<void()> &scenario, const Env &env) {
     int fds[2];
     if (pipe(fds) != 0) return {"", false};
     const pid_t pid = fork();
-    if (pid < 0) return {"", false};
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return {"", false};
+    }
     if (pid == 0) {
         close(fds[0]);
         run_child(fds[1], scenario, env);
@@ -79,7 +83,11 @@ Captured run_on_terminal(const std::function<void()> &scenario, const Env &env) 
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
     const pid_t pid = fork();
-    if (pid < 0) return {"", false};
+    if (pid < 0) {
+        close(slave);
+        close(master);
+        return {"", false};
+    }
     if (pid == 0) {
         close(master);
         run_child(slave, scenario, env);
