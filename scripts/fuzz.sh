@@ -29,9 +29,11 @@ mkdir -p "$build/artifacts"
 for name in "${targets[@]}"; do
   corpus=$build/corpus/$name
   mkdir -p "$corpus"
+  exe=$build/fuzz/fuzz_$name
+  [ -x "$exe" ] || { echo "fuzz: $exe was not built" >&2; exit 1; }
   echo "== fuzz $name for ${seconds}s =="
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
-    "$build/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+    "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" \
     "$corpus" "$root/fuzz/corpus/$name" 2>&1 | grep -E '^(stat::number_of_executed_units|stat::new_units_added|#[0-9]+ +DONE|==[0-9]+==ERROR|SUMMARY)' || true
   if ls "$build/artifacts/$name-"* >/dev/null 2>&1; then
