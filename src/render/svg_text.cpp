@@ -2,6 +2,7 @@
 // CDATA escaping with UTF-8 repair, counts, byte sizes, column flags and the
 // recurring element shapes.
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "svg_writer.h"
@@ -13,6 +14,54 @@ namespace {
 char *put_word(char *dst, std::string_view word) noexcept {
     std::memcpy(dst, word.data(), word.size());
     return dst + word.size();
+}
+
+// Below 2^53 every double is m * 2^e with m < 2^53, and m * 100 < 2^60
+// fits in 64 bits, so the value scaled to its last printed decimal can be
+// rounded exactly in integer arithmetic.
+constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+
+// printf's "%.1f" / "%.2f" of a finite |value| < 2^53: the exact binary
+// value rounded to the nearest multiple of 10^-precision, ties to even,
+// with the sign of the value (so -0.001 gives "-0.00", as printf does).
+char *format_fixed_exact(char *dst, double value, int precision) noexcept {
+    const uint64_t scale = precision == 1 ? 10 : 100;
+    const auto bits = std::bit_cast<uint64_t>(value);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+    uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+    int exponent;  // value = mantissa * 2^exponent
+    if (biased == 0) {
+        exponent = -1074;
+    } else {
+        mantissa |= uint64_t{1} << 52;
+        exponent = biased - 1075;
+    }
+    uint64_t scaled;  // round(|value| * scale)
+    if (exponent >= 0) {
+        scaled = (mantissa << exponent) * scale;  // an integer below 2^53
+    } else {
+        const uint64_t product = mantissa * scale;
+        const int shift = -exponent;
+        if (shift >= 64) {
+            scaled = 0;  // below 2^60 / 2^64: far under one half
+        } else {
+            scaled = product >> shift;
+            const uint64_t rest = product & ((uint64_t{1} << shift) - 1);
+            const uint64_t half = uint64_t{1} << (shift - 1);
+            if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+        }
+    }
+    if (std::signbit(value)) *dst++ = '-';
+    dst = std::to_chars(dst, dst + 24, scaled / scale).ptr;
+    *dst++ = '.';
+    const uint64_t fraction = scaled % scale;
+    if (precision == 2) {
+        *dst++ = static_cast<char>('0' + fraction / 10);
+        *dst++ = static_cast<char>('0' + fraction % 10);
+    } else {
+        *dst++ = static_cast<char>('0' + fraction);
+    }
+    return dst;
 }
 
 // ---- escaping ----
@@ -171,6 +220,9 @@ char *nr_format_fixed(char *dst, double value, int precision) noexcept {
     // today, but the words are part of the output, so they are fixed here.
     if (std::isnan(value)) return put_word(dst, std::signbit(value) ? "-nan" : "nan");
     if (std::isinf(value)) return put_word(dst, value < 0 ? "-inf" : "inf");
+    if (std::fabs(value) < kExactLimit && (precision == 1 || precision == 2)) {
+        return format_fixed_exact(dst, value, precision);
+    }
     return std::to_chars(dst, dst + nr_out::kMaxReserve, value, std::chars_format::fixed, precision)
         .ptr;
 }

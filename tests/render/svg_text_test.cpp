@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,34 @@ TEST(SvgFixed, MatchesPrintfOnRandomValues) {
         }
         const int precision = 1 + (i & 1);
         ASSERT_EQ(fixed(v, precision), printf_fixed(v, precision)) << v;
+    }
+}
+
+TEST(SvgFixed, MatchesPrintfAtRoundingPointsAndRangeEdges) {
+    std::vector<double> values;
+    for (int k = 0; k < 40000; ++k) {
+        // Halfway points between printed decimals (exact ties or nearly).
+        values.push_back(k / 200.0);
+        values.push_back(k / 20.0);
+        values.push_back(k * 0.005);
+        values.push_back(k + 0.125);
+        values.push_back(k + 0.375);
+        values.push_back(-(k / 200.0));
+    }
+    for (double edge : {9007199254740992.0, 4503599627370496.0, 1.0, 0.05, DBL_MIN}) {
+        double below = edge;
+        double above = edge;
+        for (int i = 0; i < 50; ++i) {
+            values.push_back(below);
+            values.push_back(above);
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, DBL_MAX);
+        }
+    }
+    for (double v : values) {
+        for (int precision : {1, 2}) {
+            ASSERT_EQ(fixed(v, precision), printf_fixed(v, precision)) << v << " " << precision;
+        }
     }
 }
 
