@@ -22,8 +22,8 @@
 // bytes, remembers that it lost them, and hands out nothing at the end.
 class nr_out {
 public:
-    // Largest contiguous room that reserve() may be asked for: enough for a
-    // fixed-point rendering of any double.
+    // Room for the longest number text: a fixed-point rendering of any
+    // double.
     static constexpr size_t kMaxReserve = 352;
 
     // A sink that flushes to `stream` (not owned; never closed here).
@@ -33,14 +33,6 @@ public:
     ~nr_out();
     nr_out(const nr_out &) = delete;
     nr_out &operator=(const nr_out &) = delete;
-
-    // At least `n` (<= kMaxReserve) writable bytes at the returned cursor;
-    // the caller writes there and passes the new cursor to advance().
-    char *reserve(size_t n) noexcept {
-        if (static_cast<size_t>(end_ - cur_) < n) make_room(n);
-        return cur_;
-    }
-    void advance(char *cursor) noexcept { cur_ = cursor; }
 
     void put(const char *bytes, size_t n) noexcept {
         if (n <= static_cast<size_t>(end_ - cur_)) {
@@ -85,6 +77,11 @@ private:
     static constexpr size_t kMemoryStart = 64 * 1024;
     static constexpr size_t kSpare = 1024;
 
+    // At least `n` (<= kMaxReserve) writable bytes at the returned cursor.
+    char *reserve(size_t n) noexcept {
+        if (static_cast<size_t>(end_ - cur_) < n) make_room(n);
+        return cur_;
+    }
     void make_room(size_t n) noexcept;
     void put_slow(const char *bytes, size_t n) noexcept;
     bool grow(size_t n) noexcept;

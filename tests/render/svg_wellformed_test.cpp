@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/failalloc.h"
 #include "svg_test_util.h"
 
 namespace {
@@ -157,6 +158,59 @@ TEST(SvgWellFormed, RandomBytesInEveryString) {
         const XmlDoc xml(both_ways(map.get()));
         ASSERT_EQ(xml.errors(), "") << printable(text);
     }
+}
+
+// Contexts left half-built by allocation failures (a node counted in no
+// schema, strings left null, a schema without members) still give complete,
+// well-formed documents; the result reports the earlier failure.
+TEST(SvgWellFormed, ContextsLeftByAllocationFailures) {
+    nolva_render_column cols[] = {svgtest::column("id", "int", true), svgtest::column("x", "text")};
+    const unsigned long runs = failalloc::for_each_failure([&](unsigned long) {
+        Ctx c;
+        nolva_render_node n = svgtest::table("first", "s1", 10, 10, 12);
+        n.columns = cols;
+        n.column_count = 2;
+        n.comment = svgtest::str("note");
+        nolva_render_add_node(c.get(), &n);
+        n.id = svgtest::str("second");
+        n.schema = svgtest::str("s2");
+        nolva_render_add_node(c.get(), &n);
+        nolva_render_edge e = svgtest::fk("first", "second");
+        e.from_column = svgtest::str("id");
+        nolva_render_add_edge(c.get(), &e);
+        const bool hit = failalloc::disarm();
+        bool ok = true;
+        const std::string doc = svgtest::render_stream(c.get(), &ok);
+        EXPECT_EQ(ok, !c->has_error);
+        EXPECT_EQ(XmlDoc(doc).errors(), "");
+        EXPECT_EQ(doc.substr(doc.size() - 7), "</svg>\n");
+        return hit;
+    });
+    EXPECT_GE(runs, 10u);
+}
+
+// Indices that a caller overwrote are checked before they are followed.
+TEST(SvgWellFormed, IndicesOutOfRangeAreNeverFollowed) {
+    Ctx c;
+    nolva_render_node n = svgtest::table("a", "s", 5, 5, 10);
+    n.row_estimate = 5;
+    ASSERT_EQ(nolva_render_add_node(c.get(), &n), 0);
+    n = svgtest::table("b", "s", 50, 50, 30);
+    n.row_estimate = 7;
+    ASSERT_EQ(nolva_render_add_node(c.get(), &n), 1);
+    nolva_render_edge e = svgtest::fk("a", "b");
+    ASSERT_EQ(nolva_render_add_edge(c.get(), &e), 1);
+    c->schemas[0].member_indices[1] = 1000000;  // points nowhere
+    c->edges[0].from_index = 5000;              // resolved by id instead
+    c->edges[0].to_index = -7;
+    const std::string doc = svgtest::render_stream(c.get());
+    EXPECT_EQ(XmlDoc(doc).errors(), "");
+    EXPECT_NE(doc.find(R"(data-table-count="2" data-direct-fk-count="0" data-total-rows="5">)"),
+              std::string::npos);
+    EXPECT_NE(doc.find(R"(<circle class="macro-ring" cx="0.0" cy="0.0" r="74.0"/>)"), std::string::npos);
+    EXPECT_NE(doc.find(R"(<line class="call" x1="5.00" y1="5.00" x2="50.00" y2="50.00"/>)"),
+              std::string::npos);
+    c->schemas[0].member_indices[1] = 1;
 }
 
 }  // namespace
