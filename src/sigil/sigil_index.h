@@ -69,10 +69,12 @@ private:
         slots[i] = Slot{pos_plus_one, hash};
     }
 
-    // Keeps the load at or below one half.
+    // Keeps the load at or below seven eighths: the stored hashes make a
+    // probe over a full slot cheap, and the table stays small beside the
+    // document it indexes.
     bool reserve_one() noexcept {
         const uint64_t capacity = slots_ == nullptr ? 0 : mask_ + 1;
-        if ((used_ + 1) * 2 <= capacity) return true;
+        if ((used_ + 1) * 8 <= capacity * 7) return true;
         const uint64_t grown = capacity == 0 ? 64 : capacity * 2;
         if (grown > SIZE_MAX / sizeof(Slot)) return false;
         auto *fresh = static_cast<Slot *>(std::calloc(grown, sizeof(Slot)));

@@ -49,13 +49,20 @@ constexpr bool sp_is_blank(char c) noexcept {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The bytes [begin, end) of `text`, for 0 <= begin <= end <= size. Unlike
+// substr it has no throwing range check, which would pull the C++ exception
+// runtime into the library.
+constexpr std::string_view sp_slice(std::string_view text, size_t begin, size_t end) noexcept {
+    return std::string_view(text.data() + begin, end - begin);
+}
+
 // `text` without blanks at either end.
 constexpr std::string_view sp_trim(std::string_view text) noexcept {
     size_t begin = 0;
     size_t end = text.size();
     while (begin < end && sp_is_blank(text[begin])) ++begin;
     while (end > begin && sp_is_blank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
+    return sp_slice(text, begin, end);
 }
 
 // --- Contract validation -------------------------------------------------

@@ -117,7 +117,7 @@ public:
             if (line_ != UINT32_MAX) ++line_;
             const size_t lf = text.find('\n', pos);
             const size_t end = lf == string_view::npos ? text.size() : lf;
-            handle_line(sp_trim(text.substr(pos, end - pos)));
+            handle_line(sp_trim(sp_slice(text, pos, end)));
             pos = lf == string_view::npos ? text.size() : lf + 1;
         }
         index_.release();
@@ -131,7 +131,7 @@ private:
         if (line.empty() || line.front() == '#') return;
         if (line.front() == '[') {
             if (line.size() >= 3 && line.back() == ']') {
-                open_section(sp_trim(line.substr(1, line.size() - 2)));
+                open_section(sp_trim(sp_slice(line, 1, line.size() - 1)));
             } else {
                 error(QEL_SIGIL_DIAG_SYNTAX, "invalid section header");
             }
@@ -142,8 +142,8 @@ private:
             error(QEL_SIGIL_DIAG_SYNTAX, "expected key = value");
             return;
         }
-        const string_view key = sp_trim(line.substr(0, eq));
-        const string_view value = sp_trim(line.substr(eq + 1));
+        const string_view key = sp_trim(sp_slice(line, 0, eq));
+        const string_view value = sp_trim(sp_slice(line, eq + 1, line.size()));
         if (key.empty()) {
             error(QEL_SIGIL_DIAG_SYNTAX, "empty key in key-value pair");
             return;
@@ -261,8 +261,8 @@ private:
 // N of a section name "web_route.N" (N one or more decimal digits, taken
 // modulo 2^32); false for any other name.
 bool route_number(string_view section, uint32_t *number) noexcept {
-    if (section.substr(0, kRouteSectionPrefix.size()) != kRouteSectionPrefix) return false;
-    const string_view digits = section.substr(kRouteSectionPrefix.size());
+    if (!section.starts_with(kRouteSectionPrefix)) return false;
+    const string_view digits = sp_slice(section, kRouteSectionPrefix.size(), section.size());
     if (!sp_is_plain_decimal(digits)) return false;
     *number = sp_decimal_value<uint32_t>(digits);
     return true;

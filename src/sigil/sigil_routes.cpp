@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "sigil_index.h"
 #include "sigil_internal.h"
 
 namespace {
@@ -60,6 +61,34 @@ void check_route_fields(const qel_sigil_web_route &r, uint32_t severity,
     }
 }
 
+// Route identifiers that may occur more than once, without allocating: a
+// bit per hash bucket marks buckets seen once, a second bit buckets seen
+// again. Only a route whose bucket was seen again can have a later twin, so
+// the pairwise comparison runs for those alone; a route with a true twin
+// always passes, so the findings are exactly those of comparing every pair.
+class RepeatFilter {
+public:
+    RepeatFilter(const qel_sigil_web_route *routes, uint64_t count) noexcept {
+        for (uint64_t i = 0; i < count; ++i) {
+            if (sv_is_empty(routes[i].route_id)) continue;
+            const uint32_t b = bucket(routes[i].route_id);
+            if (test(seen_, b)) set(again_, b);
+            set(seen_, b);
+        }
+    }
+
+    bool may_repeat(const char *route_id) const noexcept { return test(again_, bucket(route_id)); }
+
+private:
+    static constexpr uint32_t kBits = 1u << 16;
+    static uint32_t bucket(const char *id) noexcept { return sp_hash_finish(sp_hash_bytes(id)) % kBits; }
+    static bool test(const uint64_t *bits, uint32_t b) noexcept { return (bits[b / 64] >> (b % 64)) & 1u; }
+    static void set(uint64_t *bits, uint32_t b) noexcept { bits[b / 64] |= uint64_t{1} << (b % 64); }
+
+    uint64_t seen_[kBits / 64] = {};
+    uint64_t again_[kBits / 64] = {};
+};
+
 }  // namespace
 
 void sv_validate_web_routes(const qel_sigil_document *doc, uint32_t mode,
@@ -77,12 +106,13 @@ void sv_validate_web_routes(const qel_sigil_document *doc, uint32_t mode,
                "route_count in [web_routes] does not match number of [web_route.N] sections "
                "(action: regenerate artifact)");
     }
+    const RepeatFilter repeats(routes, count);
     // Once the table is full every later result would be dropped, so the
     // remaining routes need no look.
     for (uint64_t i = 0; i < count && !sv_full(table); ++i) {
         const qel_sigil_web_route &r = routes[i];
         check_route_fields(r, severity, table);
-        if (sv_is_empty(r.route_id)) continue;
+        if (sv_is_empty(r.route_id) || !repeats.may_repeat(r.route_id)) continue;
         for (uint64_t j = i + 1; j < count; ++j) {
             if (routes[j].route_id != nullptr && std::strcmp(r.route_id, routes[j].route_id) == 0) {
                 sv_add(table, severity, QEL_SIGIL_DIAG_DUPLICATE_KEY, 0, 1,

@@ -97,8 +97,8 @@ void check_format(const qel_sigil_document *doc, uint32_t mode,
     }
     const string_view format = doc->format;
     if (format == kSupportedFormat) return;
-    if (!sp_is_strict(mode) && format.substr(0, kFormatPrefix.size()) == kFormatPrefix) {
-        const string_view version = format.substr(kFormatPrefix.size());
+    if (!sp_is_strict(mode) && format.starts_with(kFormatPrefix)) {
+        const string_view version = sp_slice(format, kFormatPrefix.size(), format.size());
         if (sp_is_plain_decimal(version) && sp_decimal_value<uint32_t>(version) >= 2) {
             sv_add(table, QEL_SIGIL_SEVERITY_WARNING, QEL_SIGIL_DIAG_SCHEMA_MISMATCH, 0, 0,
                    "unsupported higher sigil format; applying v1 compatibility fallback "

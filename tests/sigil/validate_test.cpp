@@ -301,6 +301,24 @@ TEST(SigilValidate, ContractFindingsFailOnlyStrictParses) {
     }
 }
 
+// Among thousands of routes every repeated identifier is found, once per
+// pair, wherever the two routes stand.
+TEST(SigilValidate, RepeatedRouteIdsAmongManyRoutes) {
+    constexpr int kRoutes = 4000;
+    std::string text = head(web_routes(kRoutes));
+    for (int i = 0; i < kRoutes; ++i) {
+        // Identifiers 0 to 8 are used by route i and route i + 3990, and
+        // identifier 5 a third time by the last route: 8 + 3 pairs.
+        const int id = i == kRoutes - 1 ? 5 : i % 3990;
+        text += route(i, {{"route_id", "r" + std::to_string(id)}});
+    }
+    Doc d;
+    parse_text(d, text, 0);
+    qel_sigil_validation_table table;
+    ASSERT_TRUE(qel_sigil_validate_collect(&d.doc, 0, &table));
+    EXPECT_EQ(results_of(table), std::vector<Diag>(11, Diag{W, kDuplicate, 0, 1, kDuplicateRouteId}));
+}
+
 // Hand-built documents may hold null strings where the parser never does:
 // a null section or key reads as "", an entry with a null value is absent.
 TEST(SigilValidate, HandBuiltDocumentWithNullStrings) {
