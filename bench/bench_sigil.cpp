@@ -165,16 +165,19 @@ void BM_ParseAndValidate(benchmark::State &state) {
 
     for (auto _ : state) {
         qel_sigil_document d;
-        benchmark::DoNotOptimize(qel_sigil_parse_file(file.path.c_str(), QEL_SIGIL_MODE_STRICT, &d));
+        benchmark::DoNotOptimize(
+            qel_sigil_parse_file(file.path.c_str(), QEL_SIGIL_MODE_STRICT, &d));
         state.PauseTiming();
         qel_sigil_document_dispose(&d);
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(file.size));
     state.counters["file_MB"] = static_cast<double>(file.size) / 1e6;
     state.counters["entries"] = static_cast<double>(entries);
     state.counters["peak_heap_MB"] = static_cast<double>(peak) / 1e6;
-    state.counters["peak_per_file_byte"] = static_cast<double>(peak) / static_cast<double>(file.size);
+    state.counters["peak_per_file_byte"] =
+        static_cast<double>(peak) / static_cast<double>(file.size);
 }
 
 }  // namespace

@@ -10,8 +10,15 @@
 namespace {
 
 constexpr const char *kKindNames[] = {
-    "ok",           "syntax",           "type",           "missing_required", "duplicate_key",
-    "unknown_field", "deprecated_field", "schema_mismatch", "io",
+    "ok",
+    "syntax",
+    "type",
+    "missing_required",
+    "duplicate_key",
+    "unknown_field",
+    "deprecated_field",
+    "schema_mismatch",
+    "io",
 };
 
 void free_route(qel_sigil_web_route &r) noexcept {

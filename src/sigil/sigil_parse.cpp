@@ -161,7 +161,8 @@ private:
             return;
         }
         const bool top_level = section_.empty();
-        if (top_level && key != kDeprecatedStyleKey && find_field(kTopLevelFields, key) == nullptr) {
+        if (top_level && key != kDeprecatedStyleKey &&
+            find_field(kTopLevelFields, key) == nullptr) {
             report_key(strict_ ? QEL_SIGIL_SEVERITY_ERROR : QEL_SIGIL_SEVERITY_WARNING,
                        QEL_SIGIL_DIAG_UNKNOWN_FIELD, "unknown top-level field", key);
         }
@@ -324,8 +325,8 @@ private:
             last_ = static_cast<uint64_t>(found);
             return &routes.items[last_];
         }
-        if (!nolva::grow_for_one(routes.items, routes.count, routes.capacity,
-                                 sp_first_route_slots, true)) {
+        if (!nolva::grow_for_one(routes.items, routes.count, routes.capacity, sp_first_route_slots,
+                                 true)) {
             return nullptr;
         }
         last_ = routes.count++;
@@ -355,7 +356,9 @@ void report_unreadable(qel_sigil_document *doc, const char *path, int error) noe
     char reason[128];
     const char *text = strerror_r(error, reason, sizeof reason);
     char message[sp_message_size];
-    std::snprintf(message, sizeof message, "could not read sigil metadata file '%s': %s", path, text);
+    const string_view shown(path, ::strnlen(path, sp_message_size));
+    std::snprintf(message, sizeof message, "could not read sigil metadata file '%.*s': %s",
+                  cut_length(shown), shown.data(), text);
     sp_push_diag(&doc->diagnostics, QEL_SIGIL_SEVERITY_ERROR, QEL_SIGIL_DIAG_IO, 0, 0, message);
 }
 

@@ -25,7 +25,9 @@ bool one_of(const char *text, const string_view (&accepted)[N]) noexcept {
 // Checks 1 to 9 for one route: required fields and the form of the values.
 void check_route_fields(const qel_sigil_web_route &r, uint32_t severity,
                         qel_sigil_validation_table *table) noexcept {
-    auto add = [&](uint32_t kind, const char *message) { sv_add(table, severity, kind, 0, 1, message); };
+    auto add = [&](uint32_t kind, const char *message) {
+        sv_add(table, severity, kind, 0, 1, message);
+    };
     if (sv_is_empty(r.route_id)) {
         add(QEL_SIGIL_DIAG_MISSING_REQUIRED,
             "web route missing route_id (action: set route_id on every [web_route.N])");
@@ -42,7 +44,8 @@ void check_route_fields(const qel_sigil_web_route &r, uint32_t severity,
         add(QEL_SIGIL_DIAG_MISSING_REQUIRED,
             "web route missing path (action: set absolute path on every [web_route.N])");
     } else if (r.path[0] != '/') {
-        add(QEL_SIGIL_DIAG_TYPE, "web route path must start with '/' (action: normalize route path)");
+        add(QEL_SIGIL_DIAG_TYPE,
+            "web route path must start with '/' (action: normalize route path)");
     }
     if (sv_is_empty(r.handler)) {
         add(QEL_SIGIL_DIAG_MISSING_REQUIRED,
@@ -57,7 +60,8 @@ void check_route_fields(const qel_sigil_web_route &r, uint32_t severity,
             "web route missing valid route_hash (action: regenerate route sigil metadata)");
     }
     if (!sv_is_empty(r.source_origin) && !one_of(r.source_origin, kOrigins)) {
-        add(QEL_SIGIL_DIAG_TYPE, "web route source_origin invalid (action: use native|manifest|merged)");
+        add(QEL_SIGIL_DIAG_TYPE,
+            "web route source_origin invalid (action: use native|manifest|merged)");
     }
 }
 
@@ -81,9 +85,15 @@ public:
 
 private:
     static constexpr uint32_t kBits = 1u << 16;
-    static uint32_t bucket(const char *id) noexcept { return sp_hash_finish(sp_hash_bytes(id)) % kBits; }
-    static bool test(const uint64_t *bits, uint32_t b) noexcept { return (bits[b / 64] >> (b % 64)) & 1u; }
-    static void set(uint64_t *bits, uint32_t b) noexcept { bits[b / 64] |= uint64_t{1} << (b % 64); }
+    static uint32_t bucket(const char *id) noexcept {
+        return sp_hash_finish(sp_hash_bytes(id)) % kBits;
+    }
+    static bool test(const uint64_t *bits, uint32_t b) noexcept {
+        return (bits[b / 64] >> (b % 64)) & 1u;
+    }
+    static void set(uint64_t *bits, uint32_t b) noexcept {
+        bits[b / 64] |= uint64_t{1} << (b % 64);
+    }
 
     uint64_t seen_[kBits / 64] = {};
     uint64_t again_[kBits / 64] = {};

@@ -165,8 +165,8 @@ void check_consistency(const qel_sigil_document *doc, uint32_t mode, const Entry
     }
     const qel_sigil_entry *top_count = found[kTopModuleCount];
     const qel_sigil_entry *summary_count = found[kSummaryModuleCount];
-    if (top_count != nullptr && summary_count != nullptr &&
-        sp_is_plain_decimal(top_count->value) && sp_is_plain_decimal(summary_count->value) &&
+    if (top_count != nullptr && summary_count != nullptr && sp_is_plain_decimal(top_count->value) &&
+        sp_is_plain_decimal(summary_count->value) &&
         sp_decimal_value<uint64_t>(top_count->value) !=
             sp_decimal_value<uint64_t>(summary_count->value)) {
         sv_add(table, severity, QEL_SIGIL_DIAG_TYPE, summary_count->line, 1,
@@ -217,8 +217,7 @@ extern "C" bool qel_sigil_validate_collect(const qel_sigil_document *doc, uint32
     if (!sv_is_empty(doc->format)) check_scope(doc, mode, table);
     const EntryLookup found(doc);
     for (size_t p = 0; p < kNumericPairs; ++p) {
-        sv_validate_numeric_key_if_present(found[p], mode, table, kPairs[p].section,
-                                           kPairs[p].key);
+        sv_validate_numeric_key_if_present(found[p], mode, table, kPairs[p].section, kPairs[p].key);
     }
     if (doc->entries.count > 0) check_consistency(doc, mode, found, table);
     if (doc->has_web_routes) sv_validate_web_routes(doc, mode, table);

@@ -16,14 +16,16 @@ using namespace sigiltest;
 
 // Parse diagnostics (errors and warnings), entries in several sections,
 // captured values and two routes: every kind of allocation the parser makes.
-const std::string kRichText = std::string(kValidHead) +
-                              "visual_engine = v\nextra = 1\nbroken line\n"
-                              "[web_routes]\nroute_count = 2\nweb_topology_hash = 0123456789abcdef\n"
-                              "[manifest_provenance]\nmanifest_project = p\n"
-                              "[web_route.1]\nroute_id = a\nmethod = GET\n"
-                              "[web_route.2]\nroute_id = b\n"
-                              "[s]\nk1 = 1\nk2 = 2\nk3 = 3\nk4 = 4\nk5 = 5\nk6 = 6\nk7 = 7\n"
-                              "k8 = 8\nk9 = 9\nk10 = 10\nk11 = 11\nk12 = 12\nk13 = 13\nk14 = 14\n";
+const std::string kRichText =
+    std::string(kValidHead) +
+    "visual_engine = v\nextra = 1\nbroken line\n"
+    "[web_routes]\nroute_count = 2\nweb_topology_hash = 0123456789abcdef\n"
+    "[manifest_provenance]\nmanifest_project = p\n"
+    "[web_route.1]\nroute_id = a\nmethod = GET\n"
+    "[web_route.2]\nroute_id = b\n"
+    "[s]\nk1 = 1\nk2 = 2\nk3 = 3\nk4 = 4\nk5 = 5\nk6 = 6\nk7 = 7\n"
+    "k8 = 8\nk9 = 9\nk10 = 10\nk11 = 11\nk12 = 12\nk13 = 13\nk14 = 14\n"
+    "[web_route.1]\nroute_id = again\n";
 
 struct Observed {
     bool null_message = false;
@@ -40,7 +42,8 @@ TEST(SigilAllocFailure, ParseSurvivesEveryFailedAllocation) {
     reference.ok = qel_sigil_parse_file(file.path().c_str(), 0, &reference.doc);
     ASSERT_FALSE(reference.ok);  // "broken line"
     const std::vector<std::string> all_entries = entries_of(reference.doc);
-    const uint64_t all_diags = reference->diagnostics.count;
+    const std::vector<Diag> all_diags = diags_of(reference.doc);
+    ASSERT_EQ(all_diags.back().kind, static_cast<uint32_t>(QEL_SIGIL_DIAG_DUPLICATE_KEY));
 
     Observed seen;
     const unsigned long runs = failalloc::for_each_failure([&](unsigned long) {
@@ -55,9 +58,20 @@ TEST(SigilAllocFailure, ParseSurvivesEveryFailedAllocation) {
         // entries are always a prefix of the full list.
         const std::vector<std::string> got = entries_of(doc);
         EXPECT_LE(got.size(), all_entries.size());
-        for (size_t i = 0; i < got.size() && i < all_entries.size(); ++i) EXPECT_EQ(got[i], all_entries[i]);
+        for (size_t i = 0; i < got.size() && i < all_entries.size(); ++i)
+            EXPECT_EQ(got[i], all_entries[i]);
         seen.fewer_entries |= got.size() < all_entries.size();
-        seen.dropped_diag |= doc.diagnostics.count < all_diags && got.size() == all_entries.size();
+        seen.dropped_diag |=
+            doc.diagnostics.count < all_diags.size() && got.size() == all_entries.size();
+        // A complete run finds the same problems, also when the key index
+        // could not be built and repeated keys are found by a scan.
+        if (got.size() == all_entries.size() && doc.diagnostics.count == all_diags.size()) {
+            std::vector<Diag> found = diags_of(doc);
+            for (size_t i = 0; i < found.size(); ++i) {
+                if (found[i].message == "<null>") found[i].message = all_diags[i].message;
+            }
+            EXPECT_EQ(found, all_diags);
+        }
         for (uint64_t i = 0; i < doc.diagnostics.count; ++i) {
             seen.null_message |= doc.diagnostics.items[i].message == nullptr;
         }
@@ -124,7 +138,8 @@ TEST(SigilAllocFailure, FailedMessageCopyKeepsTheDiagnostic) {
     EXPECT_FALSE(ok);
     ASSERT_EQ(doc.diagnostics.count, 1u);
     EXPECT_EQ(doc.diagnostics.items[0].message, nullptr);
-    EXPECT_EQ(doc.diagnostics.items[0].kind, static_cast<uint32_t>(QEL_SIGIL_DIAG_MISSING_REQUIRED));
+    EXPECT_EQ(doc.diagnostics.items[0].kind,
+              static_cast<uint32_t>(QEL_SIGIL_DIAG_MISSING_REQUIRED));
     EXPECT_TRUE(qel_sigil_document_has_errors(&doc));
     qel_sigil_document_dispose(&doc);
 }

@@ -12,9 +12,15 @@ namespace {
 using namespace sigiltest;
 
 TEST(SigilDocument, KindNames) {
-    const char *names[] = {"ok",           "syntax",           "type",
-                           "missing_required", "duplicate_key", "unknown_field",
-                           "deprecated_field", "schema_mismatch", "io"};
+    const char *names[] = {"ok",
+                           "syntax",
+                           "type",
+                           "missing_required",
+                           "duplicate_key",
+                           "unknown_field",
+                           "deprecated_field",
+                           "schema_mismatch",
+                           "io"};
     for (uint32_t k = 0; k < 9; ++k) EXPECT_STREQ(qel_sigil_diag_kind_str(k), names[k]) << k;
     EXPECT_STREQ(qel_sigil_diag_kind_str(9), "unknown");
     EXPECT_STREQ(qel_sigil_diag_kind_str(UINT32_MAX), "unknown");
@@ -34,8 +40,9 @@ TEST(SigilDocument, HasErrors) {
 TEST(SigilDocument, DisposeZeroesAndIsRepeatable) {
     qel_sigil_document_dispose(nullptr);
     Doc d;
-    parse_text(d, std::string(kValidHead) + "a = 1\n[web_route.1]\nroute_id = r\n"
-                                            "[manifest_provenance]\nmanifest_project = p\n");
+    parse_text(d, std::string(kValidHead) +
+                      "a = 1\n[web_route.1]\nroute_id = r\n"
+                      "[manifest_provenance]\nmanifest_project = p\n");
     ASSERT_GT(d->entries.count, 0u);
     ASSERT_GT(d->routes.count, 0u);
     ASSERT_GT(d->diagnostics.count, 0u);

@@ -28,36 +28,63 @@ const std::string kBadHeader = "invalid section header";
 
 const ParseCase kParseCases[] = {
     {"EmptyFileRunsValidator", "", false, 0, false, {}, {{E, 3, 0, 0, kFormatMissing}}},
-    {"BlankAndCommentLinesOnly", "  \t\n# note\n   # indented\n\n\r\n", false, 0, false, {},
+    {"BlankAndCommentLinesOnly",
+     "  \t\n# note\n   # indented\n\n\r\n",
+     false,
+     0,
+     false,
+     {},
      {{E, 3, 0, 0, kFormatMissing}}},
     {"TrimmingCrLfAndLineNumbers",
      "  format\t=\tqel.sigil.v1 \r\nravuzo_scope=local\r\n \t \r\n#c\r\n"
      "semantic_hash = 0123456789ABCDEF\r\n",
-     false, 0, true,
-     {"[] format=qel.sigil.v1 @1", "[] ravuzo_scope=local @2", "[] semantic_hash=0123456789ABCDEF @5"},
+     false,
+     0,
+     true,
+     {"[] format=qel.sigil.v1 @1", "[] ravuzo_scope=local @2",
+      "[] semantic_hash=0123456789ABCDEF @5"},
      {}},
-    {"LastLineWithoutLineFeed", "format=qel.sigil.v1\nravuzo_scope=local\nsemantic_hash=0123456789abcdef",
-     false, 0, true,
-     {"[] format=qel.sigil.v1 @1", "[] ravuzo_scope=local @2", "[] semantic_hash=0123456789abcdef @3"},
+    {"LastLineWithoutLineFeed",
+     "format=qel.sigil.v1\nravuzo_scope=local\nsemantic_hash=0123456789abcdef",
+     false,
+     0,
+     true,
+     {"[] format=qel.sigil.v1 @1", "[] ravuzo_scope=local @2",
+      "[] semantic_hash=0123456789abcdef @3"},
      {}},
     {"ValueKeepsEqualsQuotesHashAndSemicolon",
-     "a = b = c\n[s]\nq = \"x y\"\nh = value # note\nsemi = a;b\n", true, 0, true,
+     "a = b = c\n[s]\nq = \"x y\"\nh = value # note\nsemi = a;b\n",
+     true,
+     0,
+     true,
      {"[] a=b = c @4", "[s] q=\"x y\" @6", "[s] h=value # note @7", "[s] semi=a;b @8"},
      {{W, 5, 4, 1, kUnknownA}}},
     {"SectionHeaders",
-     "[abc] # note\n[]\n[abc\n[ x ]\nk = 1\n[a]b]\nk = 2\n[ ]\na = 3\n", true, 0, false,
+     "[abc] # note\n[]\n[abc\n[ x ]\nk = 1\n[a]b]\nk = 2\n[ ]\na = 3\n",
+     true,
+     0,
+     false,
      {"[x] k=1 @8", "[a]b] k=2 @10", "[] a=3 @12"},
-     {{E, 1, 4, 1, kBadHeader}, {E, 1, 5, 1, kBadHeader}, {E, 1, 6, 1, kBadHeader},
+     {{E, 1, 4, 1, kBadHeader},
+      {E, 1, 5, 1, kBadHeader},
+      {E, 1, 6, 1, kBadHeader},
       {W, 5, 12, 1, kUnknownA}}},
     // A parse error keeps the validator from running: no format result.
-    {"MalformedLines", "=value\nkey =\nno equals here\n", false, 0, false, {},
+    {"MalformedLines",
+     "=value\nkey =\nno equals here\n",
+     false,
+     0,
+     false,
+     {},
      {{E, 1, 1, 1, "empty key in key-value pair"},
       {E, 2, 2, 1, "empty value in key-value pair"},
       {E, 1, 3, 1, "expected key = value"}}},
     {"DuplicatesAcrossReopenedSections",
      "a = 1\na = 2\n[web_route.3]\nroute_id = r\n[other]\nx = 1\n[web_route.3]\nroute_id = s\n"
      "format = f\n[ ]\nformat = again\n[web_route.03]\nroute_id = t\n",
-     true, 0, false,
+     true,
+     0,
+     false,
      {"[] a=1 @4", "[web_route.3] route_id=r @7", "[other] x=1 @9", "[web_route.3] format=f @12",
       "[web_route.03] route_id=t @16"},
      {{W, 5, 4, 1, kUnknownA},
@@ -66,17 +93,40 @@ const ParseCase kParseCases[] = {
       {E, 4, 14, 1, "duplicate key 'format' in section []"}}},
     {"UnknownTopLevelLenient", "a = 1\n", true, 3, true, {"[] a=1 @4"}, {{W, 5, 4, 1, kUnknownA}}},
     {"UnknownTopLevelStrict", "a = 1\n", true, 4, false, {"[] a=1 @4"}, {{E, 5, 4, 1, kUnknownA}}},
-    {"DeprecatedStyleAnywhere", "ravuzo_style = x\n[s]\nravuzo_style = y\n", true, 1, true,
+    {"DeprecatedStyleAnywhere",
+     "ravuzo_style = x\n[s]\nravuzo_style = y\n",
+     true,
+     1,
+     true,
      {"[] ravuzo_style=x @4", "[s] ravuzo_style=y @6"},
      {{W, 6, 4, 1, "deprecated top-level field 'ravuzo_style'"},
       {W, 6, 6, 1, "deprecated top-level field 'ravuzo_style'"}}},
-    {"NulByteEndsText", "a = 1\0b = 2\nc = 3\n"s, true, 0, true, {"[] a=1 @4"},
+    {"NulByteEndsText",
+     "a = 1\0b = 2\nc = 3\n"s,
+     true,
+     0,
+     true,
+     {"[] a=1 @4"},
      {{W, 5, 4, 1, kUnknownA}}},
-    {"NulAtLineStartEndsText", "a = 1\n\0c = 3\n"s, true, 0, true, {"[] a=1 @4"},
+    {"NulAtLineStartEndsText",
+     "a = 1\n\0c = 3\n"s,
+     true,
+     0,
+     true,
+     {"[] a=1 @4"},
      {{W, 5, 4, 1, kUnknownA}}},
-    {"ByteOrderMarkJoinsFirstKey", "\xEF\xBB\xBF" "a = 1\n", false, 0, false,
-     {"[] \xEF\xBB\xBF" "a=1 @1"},
-     {{W, 5, 1, 1, "unknown top-level field '\xEF\xBB\xBF" "a'"}, {E, 3, 0, 0, kFormatMissing}}},
+    {"ByteOrderMarkJoinsFirstKey",
+     "\xEF\xBB\xBF"
+     "a = 1\n",
+     false,
+     0,
+     false,
+     {"[] \xEF\xBB\xBF"
+      "a=1 @1"},
+     {{W, 5, 1, 1,
+       "unknown top-level field '\xEF\xBB\xBF"
+       "a'"},
+      {E, 3, 0, 0, kFormatMissing}}},
 };
 
 void PrintTo(const ParseCase &c, std::ostream *os) { *os << c.name; }
@@ -113,10 +163,9 @@ TEST(SigilParse, MissingFileGivesOneIoDiagnostic) {
     EXPECT_FALSE(d.ok);
     EXPECT_STREQ(d->source_path, path.c_str());
     EXPECT_EQ(d->mode, 2u);
-    EXPECT_EQ(diags_of(d.doc),
-              (std::vector<Diag>{{E, QEL_SIGIL_DIAG_IO, 0, 0,
-                                  "could not read sigil metadata file '" + path +
-                                      "': No such file or directory"}}));
+    EXPECT_EQ(diags_of(d.doc), (std::vector<Diag>{{E, QEL_SIGIL_DIAG_IO, 0, 0,
+                                                   "could not read sigil metadata file '" + path +
+                                                       "': No such file or directory"}}));
     EXPECT_EQ(d->entries.count, 0u);
     EXPECT_EQ(d->format, nullptr);
 }
@@ -246,23 +295,25 @@ std::string route_fields(const qel_sigil_web_route &r) {
 
 std::vector<std::string> routes_of(const qel_sigil_document &doc) {
     std::vector<std::string> out;
-    for (uint64_t i = 0; i < doc.routes.count; ++i) out.push_back(route_fields(doc.routes.items[i]));
+    for (uint64_t i = 0; i < doc.routes.count; ++i)
+        out.push_back(route_fields(doc.routes.items[i]));
     return out;
 }
 
 TEST(SigilParse, RoutesInOrderOfFirstEntry) {
     Doc d;
-    parse_text(d,
-               "[web_route.5]\n"                 // header only: no route
-               "[web_route.2]\nroute_id = two\n"
-               "[web_route.1]\nroute_id = one\nmethod = GET\npath = /p\nroute_name = n\n"
-               "handler = h\nmodule = m\ngroup = g\nmiddleware = mw\npath_params = pp\n"
-               "route_hash = rh\nsource_origin = so\n"
-               "[web_route.7]\nunknown = 1\n"   // unknown keys still create the route
-               "[web_route.01]\nroute_id = one-again\n"
-               "[web_route.4294967298]\nmethod = POST\n"  // 2 modulo 2^32
-               "[web_route.]\nroute_id = x\n[web_route.1a]\nroute_id = x\n[web_route. 1]\nroute_id = x\n"
-               "[web_route.-1]\nroute_id = x\n");
+    parse_text(
+        d,
+        "[web_route.5]\n"  // header only: no route
+        "[web_route.2]\nroute_id = two\n"
+        "[web_route.1]\nroute_id = one\nmethod = GET\npath = /p\nroute_name = n\n"
+        "handler = h\nmodule = m\ngroup = g\nmiddleware = mw\npath_params = pp\n"
+        "route_hash = rh\nsource_origin = so\n"
+        "[web_route.7]\nunknown = 1\n"  // unknown keys still create the route
+        "[web_route.01]\nroute_id = one-again\n"
+        "[web_route.4294967298]\nmethod = POST\n"  // 2 modulo 2^32
+        "[web_route.]\nroute_id = x\n[web_route.1a]\nroute_id = x\n[web_route. 1]\nroute_id = x\n"
+        "[web_route.-1]\nroute_id = x\n");
     EXPECT_EQ(routes_of(d.doc), (std::vector<std::string>{
                                     "2: two POST - - - - - - - - -",
                                     "1: one-again GET /p n h m g mw pp rh so",
@@ -320,7 +371,8 @@ TEST(SigilParse, ManyKeysAndSectionsFindEveryDuplicate) {
     uint32_t line = 40 * 51;
     for (int s = 0; s < 40; s += 10) {
         text += "[sec" + std::to_string(s) + "]\nkey7 = again\nkey50 = new\n";
-        expected.push_back({E, 4, line + 2, 1, "duplicate key 'key7' in section [sec" + std::to_string(s) + "]"});
+        expected.push_back(
+            {E, 4, line + 2, 1, "duplicate key 'key7' in section [sec" + std::to_string(s) + "]"});
         line += 3;
     }
     Doc d;

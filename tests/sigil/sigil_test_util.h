@@ -75,7 +75,8 @@ inline std::string entry_text(const qel_sigil_entry &e) {
 
 inline std::vector<std::string> entries_of(const qel_sigil_document &doc, uint64_t from = 0) {
     std::vector<std::string> out;
-    for (uint64_t i = from; i < doc.entries.count; ++i) out.push_back(entry_text(doc.entries.items[i]));
+    for (uint64_t i = from; i < doc.entries.count; ++i)
+        out.push_back(entry_text(doc.entries.items[i]));
     return out;
 }
 
@@ -129,7 +130,8 @@ inline const std::string kBadMethod =
     "GET|POST|PUT|PATCH|DELETE|HEAD|OPTIONS|ANY|CUSTOM|UNKNOWN)";
 inline const std::string kNoPath =
     "web route missing path (action: set absolute path on every [web_route.N])";
-inline const std::string kBadPath = "web route path must start with '/' (action: normalize route path)";
+inline const std::string kBadPath =
+    "web route path must start with '/' (action: normalize route path)";
 inline const std::string kNoHandler =
     "web route missing handler (action: set handler on every [web_route.N])";
 inline const std::string kNoModule =

@@ -44,8 +44,12 @@ std::string head(std::string rest = "") { return std::string(kValidHead) + rest;
 // an empty value leaves the field out.
 std::string route(int n, const std::map<std::string, std::string> &changes = {}) {
     std::map<std::string, std::string> fields = {
-        {"route_id", "r" + std::to_string(n)}, {"method", "GET"},     {"path", "/p"},
-        {"handler", "h"},                      {"module", "m"},       {"route_hash", "0123456789abcdef"},
+        {"route_id", "r" + std::to_string(n)},
+        {"method", "GET"},
+        {"path", "/p"},
+        {"handler", "h"},
+        {"module", "m"},
+        {"route_hash", "0123456789abcdef"},
         {"source_origin", "native"},
     };
     for (const auto &[k, v] : changes) fields[k] = v;
@@ -56,29 +60,47 @@ std::string route(int n, const std::map<std::string, std::string> &changes = {})
     return out;
 }
 
-std::string web_routes(int count) { return "[web_routes]\nroute_count = " + std::to_string(count) + "\n"; }
+std::string web_routes(int count) {
+    return "[web_routes]\nroute_count = " + std::to_string(count) + "\n";
+}
 
-Expect per_route(uint32_t kind, const std::string &message) { return {Sev::Contract, kind, 0, 1, message}; }
+Expect per_route(uint32_t kind, const std::string &message) {
+    return {Sev::Contract, kind, 0, 1, message};
+}
 
 const ValidateCase kValidateCases[] = {
     {"Valid", head(), kAllModes, {}},
-    {"FormatMissingSkipsScopeRule", "module_count = x\n", kAllModes,
-     {{Sev::Error, kMissing, 0, 0, kFormatMissing}, {Sev::Contract, kType, 1, 1, numeric("module_count")}}},
+    {"FormatMissingSkipsScopeRule",
+     "module_count = x\n",
+     kAllModes,
+     {{Sev::Error, kMissing, 0, 0, kFormatMissing},
+      {Sev::Contract, kType, 1, 1, numeric("module_count")}}},
     {"HigherFormatFallsBackWhenLenient",
-     "format = qel.sigil.v2\nravuzo_scope = local\nsemantic_hash = bad\n", {0, 2, 3},
+     "format = qel.sigil.v2\nravuzo_scope = local\nsemantic_hash = bad\n",
+     {0, 2, 3},
      {{Sev::Warning, kSchema, 0, 0, kFormatHigher}, {Sev::Contract, kMissing, 0, 0, kLocalHash}}},
     {"HigherFormatUnsupportedWhenStrict",
-     "format = qel.sigil.v12\nravuzo_scope = local\nsemantic_hash = bad\n", {1, 4},
-     {{Sev::Error, kSchema, 0, 0, kFormatUnsupported}, {Sev::Contract, kMissing, 0, 0, kLocalHash}}},
-    {"ScopeIsCaseSensitive", "format = qel.sigil.v1\nravuzo_scope = Local\n", kAllModes,
+     "format = qel.sigil.v12\nravuzo_scope = local\nsemantic_hash = bad\n",
+     {1, 4},
+     {{Sev::Error, kSchema, 0, 0, kFormatUnsupported},
+      {Sev::Contract, kMissing, 0, 0, kLocalHash}}},
+    {"ScopeIsCaseSensitive",
+     "format = qel.sigil.v1\nravuzo_scope = Local\n",
+     kAllModes,
      {{Sev::Error, kType, 0, 0, kScopeInvalid}}},
-    {"ScopeMissing", "format = qel.sigil.v1\n", kAllModes, {{Sev::Error, kMissing, 0, 0, kScopeMissing}}},
+    {"ScopeMissing",
+     "format = qel.sigil.v1\n",
+     kAllModes,
+     {{Sev::Error, kMissing, 0, 0, kScopeMissing}}},
     {"SystemScopeNeedsSystemHash",
-     "format = qel.sigil.v1\nravuzo_scope = system\nsemantic_hash = 0123456789abcdef\n", kAllModes,
+     "format = qel.sigil.v1\nravuzo_scope = system\nsemantic_hash = 0123456789abcdef\n",
+     kAllModes,
      {{Sev::Contract, kMissing, 0, 0, kSystemHash}}},
     {"SystemScopeIgnoresSemanticHash",
-     "format = qel.sigil.v1\nravuzo_scope = system\nsystem_hash = ABCDEFabcdef0123\nsemantic_hash = x\n",
-     kAllModes, {}},
+     "format = qel.sigil.v1\nravuzo_scope = system\nsystem_hash = ABCDEFabcdef0123\nsemantic_hash "
+     "= x\n",
+     kAllModes,
+     {}},
     {"NumericRuleInFixedOrder",
      head("[web_routes]\nmiddleware_count = x\ngroup_count = -2\nroute_count = 1.5\n"
           "[module_structural_summary]\nmodule_count = many\n[ ]\n"
@@ -101,34 +123,58 @@ const ValidateCase kValidateCases[] = {
       {Sev::Contract, kType, 7, 1, numeric("[web_routes].route_count")},
       {Sev::Contract, kType, 6, 1, numeric("[web_routes].group_count")},
       {Sev::Contract, kType, 5, 1, numeric("[web_routes].middleware_count")}}},
-    {"ModuleCountsAgreeNumerically", head("module_count = 12\n[module_structural_summary]\nmodule_count = 012\n"),
-     kAllModes, {}},
-    {"ModuleCountsDiffer", head("module_count = 12\n[module_structural_summary]\nmodule_count = 13\n"),
-     kAllModes, {{Sev::Contract, kType, 6, 1, kModuleCountMismatch}}},
+    {"ModuleCountsAgreeNumerically",
+     head("module_count = 12\n[module_structural_summary]\nmodule_count = 012\n"),
+     kAllModes,
+     {}},
+    {"ModuleCountsDiffer",
+     head("module_count = 12\n[module_structural_summary]\nmodule_count = 13\n"),
+     kAllModes,
+     {{Sev::Contract, kType, 6, 1, kModuleCountMismatch}}},
     {"ModuleCountsCompareModulo64Bits",
      head("module_count = 1\n[module_structural_summary]\nmodule_count = 18446744073709551617\n"),
-     kAllModes, {}},
-    {"InvalidModuleCountIsNotCompared", head("module_count = -1\n[module_structural_summary]\nmodule_count = 3\n"),
-     kAllModes, {{Sev::Contract, kType, 4, 1, numeric("module_count")}}},
-    {"AnalysisScopeDiffers", head("[analysis_summary]\nscope = system\n"), kAllModes,
+     kAllModes,
+     {}},
+    {"InvalidModuleCountIsNotCompared",
+     head("module_count = -1\n[module_structural_summary]\nmodule_count = 3\n"),
+     kAllModes,
+     {{Sev::Contract, kType, 4, 1, numeric("module_count")}}},
+    {"AnalysisScopeDiffers",
+     head("[analysis_summary]\nscope = system\n"),
+     kAllModes,
      {{Sev::Contract, kType, 5, 1, kScopeMismatch}}},
-    {"EqualInvalidScopesAgree", "format = qel.sigil.v1\nravuzo_scope = Local\n[analysis_summary]\nscope = Local\n",
-     kAllModes, {{Sev::Error, kType, 0, 0, kScopeInvalid}}},
+    {"EqualInvalidScopesAgree",
+     "format = qel.sigil.v1\nravuzo_scope = Local\n[analysis_summary]\nscope = Local\n",
+     kAllModes,
+     {{Sev::Error, kType, 0, 0, kScopeInvalid}}},
     {"ScopeDiffersFromInvalidScope",
-     "format = qel.sigil.v1\nravuzo_scope = Local\n[analysis_summary]\nscope = local\n", kAllModes,
+     "format = qel.sigil.v1\nravuzo_scope = Local\n[analysis_summary]\nscope = local\n",
+     kAllModes,
      {{Sev::Error, kType, 0, 0, kScopeInvalid}, {Sev::Contract, kType, 4, 1, kScopeMismatch}}},
     {"ResolutionStatusDiffers",
-     head("module_resolution_status = ok\n[module_structural_summary]\nmodule_resolution_status = partial\n"),
-     kAllModes, {{Sev::Contract, kType, 6, 1, kResolutionMismatch}}},
+     head("module_resolution_status = ok\n[module_structural_summary]\nmodule_resolution_status = "
+          "partial\n"),
+     kAllModes,
+     {{Sev::Contract, kType, 6, 1, kResolutionMismatch}}},
     // Web routes.
-    {"RoutesIgnoredWithoutWebRoutesSection", head(route(1, {{"method", "get"}}) + "[web_route.2]\nx = 1\n"),
-     kAllModes, {}},
-    {"RouteCountMismatch", head(web_routes(2) + route(1) + route(2) + route(3)), kAllModes,
+    {"RoutesIgnoredWithoutWebRoutesSection",
+     head(route(1, {{"method", "get"}}) + "[web_route.2]\nx = 1\n"),
+     kAllModes,
+     {}},
+    {"RouteCountMismatch",
+     head(web_routes(2) + route(1) + route(2) + route(3)),
+     kAllModes,
      {{Sev::Contract, kType, 0, 0, kRouteCount}}},
-    {"RouteCountZeroIsNotCompared", head(web_routes(0) + route(1) + route(2) + route(3)), kAllModes, {}},
-    {"RouteWithoutFields", head(web_routes(1) + "[web_route.1]\nother = x\n"), kAllModes,
+    {"RouteCountZeroIsNotCompared",
+     head(web_routes(0) + route(1) + route(2) + route(3)),
+     kAllModes,
+     {}},
+    {"RouteWithoutFields",
+     head(web_routes(1) + "[web_route.1]\nother = x\n"),
+     kAllModes,
      {per_route(kMissing, kNoRouteId), per_route(kMissing, kNoMethod), per_route(kMissing, kNoPath),
-      per_route(kMissing, kNoHandler), per_route(kMissing, kNoModule), per_route(kMissing, kBadRouteHash)}},
+      per_route(kMissing, kNoHandler), per_route(kMissing, kNoModule),
+      per_route(kMissing, kBadRouteHash)}},
     {"RouteFieldForms",
      head(web_routes(8) + route(1, {{"method", "get"}}) + route(2, {{"method", "GETS"}}) +
           route(3, {{"method", "ANY"}, {"source_origin", ""}}) + route(4, {{"path", "api/users"}}) +
@@ -146,11 +192,18 @@ const ValidateCase kValidateCases[] = {
      {per_route(kDuplicate, kDuplicateRouteId), per_route(kDuplicate, kDuplicateRouteId),
       per_route(kDuplicate, kDuplicateRouteId), per_route(kMissing, kNoRouteId),
       per_route(kMissing, kNoRouteId)}},
-    {"TopologyHashTooLong", head("[web_routes]\nweb_topology_hash = 0123456789abcdef0\n"), kAllModes,
+    {"TopologyHashTooLong",
+     head("[web_routes]\nweb_topology_hash = 0123456789abcdef0\n"),
+     kAllModes,
      {{Sev::Contract, kType, 0, 0, kTopologyHash}}},
-    {"TopologyHashNotHex", head("[web_routes]\nweb_topology_hash = 0123456789abcdeg\n"), kAllModes,
+    {"TopologyHashNotHex",
+     head("[web_routes]\nweb_topology_hash = 0123456789abcdeg\n"),
+     kAllModes,
      {{Sev::Contract, kType, 0, 0, kTopologyHash}}},
-    {"TopologyHashValid", head("[web_routes]\nweb_topology_hash = 0123456789ABCDEF\n"), kAllModes, {}},
+    {"TopologyHashValid",
+     head("[web_routes]\nweb_topology_hash = 0123456789ABCDEF\n"),
+     kAllModes,
+     {}},
 };
 
 bool strict(uint32_t mode) { return mode == 1 || mode == 4; }
@@ -186,9 +239,9 @@ INSTANTIATE_TEST_SUITE_P(Sigil, ValidateTable, testing::ValuesIn(kValidateCases)
                          [](const auto &p) { return std::string(p.param.name); });
 
 TEST(SigilValidate, FormatSpellingsThatAreNeverAccepted) {
-    for (const char *format : {"qel.sigil.v01", "qel.sigil.v0", "qel.sigil.v", "QEL.SIGIL.V1",
-                               "qel.sigil.v1.0", "qel.sigil.v2beta", "qel.sigil.v4294967297",
-                               "qel.sigil.v1 ", "xqel.sigil.v1"}) {
+    for (const char *format :
+         {"qel.sigil.v01", "qel.sigil.v0", "qel.sigil.v", "QEL.SIGIL.V1", "qel.sigil.v1.0",
+          "qel.sigil.v2beta", "qel.sigil.v4294967297", "qel.sigil.v1 ", "xqel.sigil.v1"}) {
         qel_sigil_document doc{};
         char value[32];
         std::strcpy(value, format);
@@ -213,8 +266,8 @@ TEST(SigilValidate, SemanticHashForms) {
                    Case{"0123456789abcdef0", false}, Case{"0x23456789abcdef", false},
                    Case{"01234567 9abcdef", false}, Case{"0123456789abcdeg", false}}) {
         Doc d;
-        parse_text(d, "format = qel.sigil.v1\nravuzo_scope = local\nsemantic_hash = " + std::string(c.hash) +
-                          "\nsystem_hash = whatever\n");
+        parse_text(d, "format = qel.sigil.v1\nravuzo_scope = local\nsemantic_hash = " +
+                          std::string(c.hash) + "\nsystem_hash = whatever\n");
         qel_sigil_validation_table table;
         qel_sigil_validate_collect(&d.doc, 0, &table);
         const std::vector<Diag> expected =
@@ -262,8 +315,10 @@ TEST(SigilValidate, TableKeepsTheFirst128Results) {
     qel_sigil_validation_table table;
     ASSERT_TRUE(qel_sigil_validate_collect(&d.doc, 1, &table));
     ASSERT_EQ(table.count, 128u);
-    const std::string per_route_messages[] = {kNoRouteId, kNoMethod, kNoPath, kNoHandler, kNoModule, kBadRouteHash};
-    for (size_t i = 0; i < 128; ++i) EXPECT_EQ(table.results[i].message, per_route_messages[i % 6]) << i;
+    const std::string per_route_messages[] = {kNoRouteId, kNoMethod, kNoPath,
+                                              kNoHandler, kNoModule, kBadRouteHash};
+    for (size_t i = 0; i < 128; ++i)
+        EXPECT_EQ(table.results[i].message, per_route_messages[i % 6]) << i;
     EXPECT_EQ(d->diagnostics.count, 128u);
 }
 
@@ -292,7 +347,8 @@ TEST(SigilValidate, EarlierParseErrorMakesValidateFail) {
 }
 
 TEST(SigilValidate, ContractFindingsFailOnlyStrictParses) {
-    const std::string text = head(web_routes(1) + route(1, {{"method", "get"}}) + "[s]\nmodule_count = x\n");
+    const std::string text =
+        head(web_routes(1) + route(1, {{"method", "get"}}) + "[s]\nmodule_count = x\n");
     for (uint32_t mode : kAllModes) {
         Doc d;
         parse_text(d, text, mode);
@@ -316,7 +372,8 @@ TEST(SigilValidate, RepeatedRouteIdsAmongManyRoutes) {
     parse_text(d, text, 0);
     qel_sigil_validation_table table;
     ASSERT_TRUE(qel_sigil_validate_collect(&d.doc, 0, &table));
-    EXPECT_EQ(results_of(table), std::vector<Diag>(11, Diag{W, kDuplicate, 0, 1, kDuplicateRouteId}));
+    EXPECT_EQ(results_of(table),
+              std::vector<Diag>(11, Diag{W, kDuplicate, 0, 1, kDuplicateRouteId}));
 }
 
 // Hand-built documents may hold null strings where the parser never does:
@@ -343,11 +400,13 @@ TEST(SigilValidate, HandBuiltDocumentWithNullStrings) {
     doc.routes = {routes, 1, 1};
     qel_sigil_validation_table table;
     ASSERT_TRUE(qel_sigil_validate_collect(&doc, 0, &table));
-    EXPECT_EQ(results_of(table),
-              (std::vector<Diag>{{W, kType, 3, 1, numeric("module_count")}, {W, kMissing, 0, 1, kNoRouteId},
-                                 {W, kMissing, 0, 1, kNoMethod}, {W, kMissing, 0, 1, kNoPath},
-                                 {W, kMissing, 0, 1, kNoHandler}, {W, kMissing, 0, 1, kNoModule},
-                                 {W, kMissing, 0, 1, kBadRouteHash}}));
+    EXPECT_EQ(results_of(table), (std::vector<Diag>{{W, kType, 3, 1, numeric("module_count")},
+                                                    {W, kMissing, 0, 1, kNoRouteId},
+                                                    {W, kMissing, 0, 1, kNoMethod},
+                                                    {W, kMissing, 0, 1, kNoPath},
+                                                    {W, kMissing, 0, 1, kNoHandler},
+                                                    {W, kMissing, 0, 1, kNoModule},
+                                                    {W, kMissing, 0, 1, kBadRouteHash}}));
 }
 
 }  // namespace
