@@ -12,7 +12,12 @@ packages=(
   clang libclang-rt-14-dev                    # libFuzzer targets
   valgrind
   locales                                     # a comma-decimal locale for the locale-independence test
+  chromium fonts-dejavu-core                  # the map viewer's browser tests
 )
+# Node.js and npm run the browser tests; the machine may bring its own.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,4 +32,13 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The browser tests drive Chromium through playwright-core, at the version
+# that tests/browser/package-lock.json pins (no browser is downloaded).
+browser_tests="$(dirname "$0")/../tests/browser"
+if [ ! -f "$browser_tests/node_modules/playwright-core/package.json" ] ||
+   [ "$browser_tests/package-lock.json" -nt "$browser_tests/node_modules/.package-lock.json" ]; then
+  echo "installing the browser tests' npm packages"
+  (cd "$browser_tests" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test: the release build with warnings as
-# errors, then the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# errors, the map viewer's browser tests against it, then the whole suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -18,6 +18,10 @@ build_and_test() {
 
 echo "== release build =="
 build_and_test "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== map viewer in headless Chromium =="
+NOLVA_BUILD_DIR="$root/build/release" NOLVA_BROWSER_ARTIFACTS="$root/build/release/browser-artifacts" \
+  node --test "$root/tests/browser/viewer.test.mjs"
 
 echo "== sanitizer build (ASan + UBSan) =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -230,6 +230,7 @@
         out: [],
         in: [],
         key: '',
+        culled: false,
       });
       headIndex.set(head, i);
     }
@@ -304,6 +305,7 @@
         wrap: wrap,
         from: resolve(numberAttr(line, 'x1'), numberAttr(line, 'y1'), wrap.getAttribute('data-fk-from')),
         to: resolve(numberAttr(line, 'x2'), numberAttr(line, 'y2'), wrap.getAttribute('data-fk-to')),
+        culled: false,
       };
       edges.push(edge);
       edgeIndex.set(wrap, edge.index);
@@ -397,7 +399,10 @@
       var fragment = document.createDocumentFragment();
       while (holder.firstChild) {
         var child = document.adoptNode(holder.firstChild);
-        if (hidden && child.nodeType === 1) child.classList.add('nv-hidden');
+        if (child.nodeType === 1) {
+          if (hidden) child.classList.add('nv-hidden');
+          if (node.culled) child.classList.add('nv-culled');
+        }
         fragment.appendChild(child);
       }
       groups.tables.insertBefore(fragment, before);
@@ -455,6 +460,7 @@
   // --------------------------------------------------------------- the view
 
   var canvas = { w: 0, h: 0 };
+  var bounds = { x0: 0, y0: 0, x1: 0, y1: 0 }; // the canvas and every table on it
   var view = { k: 1, tx: 0, ty: 0, fitted: true };
   var screen = { x: 0, y: 0, w: 1, h: 1 };
   var limits = { min: 0.01, max: 16 };
@@ -633,6 +639,62 @@
     }
   }
 
+  // A large map seen close up keeps only what lies in and around the window
+  // in its drawing: tables and keys far outside are taken out (display:
+  // none), so that a zoom step lays out, paints and rasterises what can be
+  // seen rather than the whole map. The kept region is the window grown by
+  // half its size on every side; it is worked out again only when the window
+  // leaves it or shrinks well inside it, so a pan rarely changes anything.
+  var cull = null; // { x0, y0, x1, y1 } in canvas units, or null: nothing culled
+
+  function windowRect() {
+    var x0 = -view.tx / view.k, y0 = -view.ty / view.k;
+    return { x0: x0, y0: y0, x1: x0 + screen.w / view.k, y1: y0 + screen.h / view.k };
+  }
+
+  function lineMeetsRect(x0, y0, x1, y1, r) {
+    // Liang-Barsky clipping of the segment against the rectangle.
+    var t0 = 0, t1 = 1, dx = x1 - x0, dy = y1 - y0;
+    var p = [-dx, dx, -dy, dy], q = [x0 - r.x0, r.x1 - x0, y0 - r.y0, r.y1 - y0];
+    for (var i = 0; i < 4; i++) {
+      if (p[i] === 0) { if (q[i] < 0) return false; continue; }
+      var t = q[i] / p[i];
+      if (p[i] < 0) { if (t > t1) return false; if (t > t0) t0 = t; }
+      else { if (t < t0) return false; if (t < t1) t1 = t; }
+    }
+    return true;
+  }
+
+  function updateCulling() {
+    if (!detail.enabled) return;
+    var w = windowRect();
+    var ww = w.x1 - w.x0, wh = w.y1 - w.y0;
+    if (cull && w.x0 >= cull.x0 && w.y0 >= cull.y0 && w.x1 <= cull.x1 && w.y1 <= cull.y1 &&
+        (cull.x1 - cull.x0) < ww * 4) return;
+    var next = { x0: w.x0 - ww / 2, y0: w.y0 - wh / 2, x1: w.x1 + ww / 2, y1: w.y1 + wh / 2 };
+    var everything = next.x0 <= bounds.x0 && next.y0 <= bounds.y0 && next.x1 >= bounds.x1 && next.y1 >= bounds.y1;
+    if (everything && !cull) return;
+    cull = everything ? null : next;
+    nodes.forEach(function (n) {
+      var m = n.r + 120;
+      var out = cull !== null && (n.x + m < cull.x0 || n.x - m > cull.x1 || n.y + m < cull.y0 || n.y - m > cull.y1);
+      if (out === n.culled) return;
+      n.culled = out;
+      eachInRun(n, function (el) { el.classList.toggle('nv-culled', out); });
+    });
+    edges.forEach(function (e) {
+      var out = false;
+      if (cull !== null && e.from >= 0 && e.to >= 0) {
+        var a = nodes[e.from], b = nodes[e.to];
+        out = !lineMeetsRect(a.x, a.y, b.x, b.y, cull);
+      }
+      if (out !== e.culled) {
+        e.culled = out;
+        e.wrap.classList.toggle('nv-culled', out);
+      }
+    });
+  }
+
   // Close up, the tables in view (and a margin around it) get their column
   // orbits drawn; a selection showing one of them is drawn again with them.
   function drawVisibleColumns() {
@@ -663,6 +725,7 @@
     viewport.style.transform = transform;
     overlay.root.style.transform = transform;
     updateDetail();
+    updateCulling();
     drawVisibleColumns();
     zoomLabel.textContent = Math.round(view.k * 100) + '%';
     scheduleHash();
@@ -688,6 +751,7 @@
     overlayMembers.add(node.index);
     eachInRun(node, function (el) {
       var copy = el.cloneNode(true);
+      copy.classList.remove('nv-culled', 'nv-hidden');
       if (el === node.head) overlayHeads.set(copy, node.index);
       if (column !== null && copy.classList.contains('system-column-wrap') &&
           copy.getAttribute('data-column-name') === column) {
@@ -723,6 +787,7 @@
       var edge = edges[edgeIdx];
       if (other < 0 || !isShown(nodes[other])) return;
       var copy = edge.wrap.cloneNode(true);
+      copy.classList.remove('nv-culled', 'nv-hidden');
       copy.classList.add(className);
       overlayEdges.set(copy, edgeIdx);
       overlay.edges.appendChild(copy);
@@ -1435,6 +1500,13 @@
     indexSchemas();
     assignKeys();
     timings.indexed = performance.now();
+    bounds = { x0: 0, y0: 0, x1: canvas.w, y1: canvas.h };
+    nodes.forEach(function (n) {
+      bounds.x0 = Math.min(bounds.x0, n.x - n.r - 120);
+      bounds.y0 = Math.min(bounds.y0, n.y - n.r - 120);
+      bounds.x1 = Math.max(bounds.x1, n.x + n.r + 120);
+      bounds.y1 = Math.max(bounds.y1, n.y + n.r + 120);
+    });
     buildViewport();
     buildLegend();
     countsLabel.textContent = plural(nodes.length, 'table', 'tables') + ' \u00b7 ' +
