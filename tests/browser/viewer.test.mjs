@@ -26,6 +26,7 @@ const files = {
   html: join(artifacts, 'shop.html'),
   viewed: join(artifacts, 'shop-view.html'),
   edited: join(artifacts, 'shop-edited.html'),
+  bare: join(artifacts, 'shop-bare.html'),
   hostile: join(artifacts, 'hostile.html'),
   large: join(artifacts, 'large.html'),
 };
@@ -108,6 +109,7 @@ before(async () => {
   run(nolva, ['map', ...source, '-o', files.svg]);
   run(nolva, ['map', ...source, '--html', '-o', files.html]);
   run(nolva, ['view', files.svg, '-o', files.viewed]);
+  run(nolva, ['map', ...source, '--no-data-attributes', '--no-titles', '--no-schema-rings', '--html', '-o', files.bare]);
   // A map that passed through another tool and picked up a comment: it can
   // no longer travel as a data block and goes into the page as markup.
   const svg = readFileSync(files.svg, 'utf8');
@@ -328,6 +330,20 @@ test('keyboard, wheel and drag move the view around the right point', async () =
   const moved = await state(page);
   assert.ok(Math.abs(moved.view.tx - v.tx - 100) < 1e-6 && Math.abs(moved.view.ty - v.ty - 100) < 1e-6);
   assert.equal(moved.selection.name, 'carts');
+  assert.deepEqual(faults, []);
+});
+
+test('a map drawn without data attributes, tooltips or rings still finds its tables and keys', async () => {
+  const { page, faults } = await open(files.bare);
+  const s = await state(page);
+  assert.deepEqual(s.counts, { tables: shop.tables.length, edges: shop.keys.length, schemas: shop.schemas.length });
+  await searchAndPick(page, 'orders');
+  assert.deepEqual((await state(page)).selection, { type: 'table', schema: 'main', name: 'orders', column: null });
+  const expected = (side, other) => shop.keys.filter((k) => k[side] === 'main.orders').map((k) => k[other]).sort();
+  assert.deepEqual((await panelText(page, '.nv-outgoing a')).sort(), expected('data-fk-from', 'data-fk-to'));
+  assert.deepEqual((await panelText(page, '.nv-incoming a')).sort(), expected('data-fk-to', 'data-fk-from'));
+  assert.equal(await page.locator('#nv-overlay .system-edge-wrap').count(),
+    expected('data-fk-from', 'data-fk-to').length + expected('data-fk-to', 'data-fk-from').length);
   assert.deepEqual(faults, []);
 });
 

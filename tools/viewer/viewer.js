@@ -103,6 +103,21 @@
     materialized_view: 'materialized view',
     foreign_table: 'foreign table',
   };
+  // The class of a table's circle tells its kind when no attribute does.
+  var KIND_OF_SHAPE = {
+    'node-aux': 'view',
+    'node-loop': 'materialized_view',
+    'node-fk': 'foreign_table',
+  };
+
+  function kindOf(node) {
+    var kind = node.head.getAttribute('data-table-type');
+    if (kind === null) {
+      var shape = node.head.querySelector('circle');
+      kind = (shape && KIND_OF_SHAPE[shape.getAttribute('class')]) || 'table';
+    }
+    return KIND_WORDS[kind] || kind;
+  }
 
   // ------------------------------------------------------------ the map
 
@@ -252,6 +267,14 @@
         for (var k = 1; k < lines.length; k++) {
           if (lines[k].startsWith('schema: ')) { node.schema = lines[k].slice(8); break; }
         }
+      }
+      if (node.schema === null) {
+        // Column groups always name their table's schema.
+        eachInRun(node, function (el) {
+          if (node.schema === null && el.classList.contains('system-column-wrap')) {
+            node.schema = el.getAttribute('data-schema');
+          }
+        });
       }
       if (node.name === null) node.name = '';
       if (node.schema === null) node.schema = '';
@@ -498,7 +521,7 @@
       var tag = child.localName;
       if (tag !== 'desc' && tag !== 'title' && tag !== 'defs' && tag !== 'style') viewport.appendChild(child);
     });
-    var margin = Math.max(canvas.w, canvas.h);
+    var margin = 10 * Math.max(canvas.w, canvas.h, 1000);
     veil = svgEl('path', { id: 'nv-veil', 'fill-rule': 'evenodd' });
     veil.style.display = 'none';
     veil.dataset.rect = 'M' + (-margin) + ' ' + (-margin) + 'H' + (canvas.w + margin) +
@@ -915,7 +938,6 @@
 
   function showTablePanel(node, column) {
     var head = node.head;
-    var kind = head.getAttribute('data-table-type');
     var rows = intAttr(head, 'data-row-estimate');
     var size = intAttr(head, 'data-size-bytes');
     var fkCount = intAttr(head, 'data-fk-count');
@@ -925,11 +947,11 @@
     var columnCount = intAttr(head, 'data-column-count');
     if (columnCount === null) columnCount = columns.length;
 
-    var factRows = [
-      ['Rows', rows === null ? 'unknown' : rows < 0 ? 'unknown' : '~' + formatCount(rows)],
-      ['Size', formatBytes(size)],
-      ['Columns', formatCount(columnCount)],
-    ];
+    // A fact the map does not carry is left out; one it marks unknown says so.
+    var factRows = [];
+    if (rows !== null) factRows.push(['Rows', rows < 0 ? 'unknown' : '~' + formatCount(rows)]);
+    if (size !== null) factRows.push(['Size', formatBytes(size)]);
+    factRows.push(['Columns', formatCount(columnCount)]);
     if (fkCount !== null) factRows.push(['Foreign keys', formatCount(fkCount)]);
     if (indexCount !== null) factRows.push(['Indexes', formatCount(indexCount)]);
 
@@ -946,8 +968,7 @@
       columnTable.append(body);
     }
     openPanel([
-      h('div', { class: 'nv-kicker' }, schemaLink(schemas[node.schemaIndex]),
-        ' \u00b7 ' + (KIND_WORDS[kind] || kind || 'table')),
+      h('div', { class: 'nv-kicker' }, schemaLink(schemas[node.schemaIndex]), ' \u00b7 ' + kindOf(node)),
       h('h2', null, node.name),
       facts(factRows),
       comment !== null ? h('p', { class: 'nv-comment' }, comment) : null,
@@ -1102,9 +1123,7 @@
     var items = results.map(function (entry, i) {
       var node = nodes[entry.node];
       var label = node.schema + '.' + node.name + (entry.column === null ? '' : '.' + entry.column);
-      var meta = entry.column === null
-        ? (KIND_WORDS[node.head.getAttribute('data-table-type')] || 'table')
-        : 'column';
+      var meta = entry.column === null ? kindOf(node) : 'column';
       if (!isShown(node)) meta += ', hidden';
       return h('li', { id: 'nv-result-' + i, role: 'option', 'data-result': String(i),
         'aria-selected': i === activeResult ? 'true' : 'false' },
