@@ -381,6 +381,14 @@ test('a large map draws column orbits only close up, and only where it is looked
   assert.equal((await state(page)).detail.columns, false);
   assert.deepEqual(await count(), { drawn: 0, shown: 0 });
 
+  // Columns are found while their orbits are still text.
+  await page.keyboard.press('/');
+  await page.keyboard.type('field_3');
+  assert.ok(await page.locator('#nv-results li .nv-result-meta', { hasText: 'column' }).count() > 10);
+  assert.equal((await count()).drawn, 0);
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');
+
   await searchAndPick(page, 'sales.');
   const s = await state(page);
   assert.equal(s.detail.columns, true);

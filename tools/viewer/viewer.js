@@ -465,7 +465,16 @@
 
   // Column names for the search: the compact list is one attribute per
   // table; when it cannot be split cleanly the column groups decide.
+  var XML_ENTITIES = { lt: '<', gt: '>', quot: '"', apos: "'", amp: '&' };
+  var COLUMN_NAME = /<g class="system-column-wrap"[^>]*? data-column-name="([^"]*)"/g;
+
   function columnNamesOf(node) {
+    if (lazyColumns && lazyColumns[node.index] !== null) {
+      // Orbits still kept as text: read the names there, drawing nothing.
+      return Array.from(lazyColumns[node.index].matchAll(COLUMN_NAME), function (m) {
+        return m[1].replace(/&(lt|gt|quot|apos|amp);/g, function (_, name) { return XML_ENTITIES[name]; });
+      });
+    }
     var detail = node.head.getAttribute('data-columns-detail');
     var expected = intAttr(node.head, 'data-column-count');
     if (detail) {
