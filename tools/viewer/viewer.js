@@ -310,12 +310,14 @@
       else if (typeof at === 'number') byPos.set(key, [at, node.index]);
       else at.push(node.index);
     });
-    function resolve(x, y, id) {
+    // `other` is the edge's resolved first end: the map draws no key from a
+    // table to itself, so of two tables on one spot the other one is meant.
+    function resolve(x, y, id, other) {
       var at = byPos.get(posKey(x, y));
       if (at === undefined) return lookupById(id);
       if (typeof at === 'number') return at;
       for (var i = 0; i < at.length; i++) if (idMatches(nodes[at[i]], id)) return at[i];
-      return at[0];
+      return at[0] !== other ? at[0] : at[1];
     }
     if (!groups.edges) return;
     var wraps = groups.edges.querySelectorAll(':scope > g.system-edge-wrap');
@@ -323,11 +325,12 @@
       var wrap = wraps[i];
       var line = wrap.querySelector('line');
       if (!line) continue;
+      var from = resolve(numberAttr(line, 'x1'), numberAttr(line, 'y1'), wrap.getAttribute('data-fk-from'), -1);
       var edge = {
         index: edges.length,
         wrap: wrap,
-        from: resolve(numberAttr(line, 'x1'), numberAttr(line, 'y1'), wrap.getAttribute('data-fk-from')),
-        to: resolve(numberAttr(line, 'x2'), numberAttr(line, 'y2'), wrap.getAttribute('data-fk-to')),
+        from: from,
+        to: resolve(numberAttr(line, 'x2'), numberAttr(line, 'y2'), wrap.getAttribute('data-fk-to'), from),
         culled: false,
       };
       edges.push(edge);
@@ -552,19 +555,32 @@
   }
 
   // The part of the window the map is seen through: the panel covers the
-  // right side on wide windows (its width as the stylesheet sets it, so that
-  // no layout has to be forced to find out).
-  var PANEL_WIDTH = 380;
+  // right side on wide windows (its width as the stylesheet sets it, read
+  // once, so that no layout has to be forced to find out).
+  var panelWidth = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--nv-panel-width')) || 380;
   function visibleArea() {
     var area = { x: 0, y: 0, w: screen.w, h: screen.h };
     if (!panel.hidden && screen.w > 720) {
-      area.w = Math.max(200, screen.w - Math.min(PANEL_WIDTH, screen.w - 24) - 36);
+      area.w = Math.max(200, screen.w - Math.min(panelWidth, screen.w - 24) - 36);
     }
     return area;
   }
 
+  // What "fit" shows: the canvas, and any table a caller placed outside it.
+  function frame() {
+    var f = { x0: 0, y0: 0, x1: canvas.w, y1: canvas.h };
+    nodes.forEach(function (n) {
+      f.x0 = Math.min(f.x0, n.x - n.r - 30);
+      f.y0 = Math.min(f.y0, n.y - n.r - 30);
+      f.x1 = Math.max(f.x1, n.x + n.r + 30);
+      f.y1 = Math.max(f.y1, n.y + n.r + 30);
+    });
+    return f;
+  }
+
   function fitScale(area) {
-    return Math.min(area.w / canvas.w, area.h / canvas.h) * 0.96;
+    var f = frame();
+    return Math.min(area.w / (f.x1 - f.x0), area.h / (f.y1 - f.y0)) * 0.96;
   }
 
   function updateLimits() {
@@ -575,10 +591,11 @@
 
   function fitView() {
     var area = { x: 0, y: 0, w: screen.w, h: screen.h };
+    var f = frame();
     var k = fitScale(area);
     view.k = k;
-    view.tx = area.x + (area.w - canvas.w * k) / 2;
-    view.ty = area.y + (area.h - canvas.h * k) / 2;
+    view.tx = area.x + (area.w - (f.x1 + f.x0) * k) / 2;
+    view.ty = area.y + (area.h - (f.y1 + f.y0) * k) / 2;
     view.fitted = true;
     requestRender();
   }
@@ -842,6 +859,7 @@
     options = options || {};
     if (!isShown(node)) setSchemaHidden(schemas[node.schemaIndex], false);
     selection = { type: 'table', node: node, column: options.column == null ? null : options.column };
+    drawColumns([node]); // the overlay and the panel show them
     drawSelection();
     showTablePanel(node, selection.column);
     markLegend();
