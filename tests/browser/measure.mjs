@@ -86,7 +86,7 @@ try {
     // Selections by click on the tables around the first one.
     const targets = await page.evaluate(() => {
       const v = window.nolvaViewer.view;
-      return [...document.querySelectorAll('#table_nodes > g.system-node-wrap')]
+      return [...document.querySelectorAll('#table_nodes g.system-node-wrap')]
         .map((g) => {
           const c = g.querySelector('circle');
           return { x: Number(c.getAttribute('cx')) * v.k + v.tx, y: Number(c.getAttribute('cy')) * v.k + v.ty };

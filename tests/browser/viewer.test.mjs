@@ -231,10 +231,11 @@ test('a selected table shows its keys, neighbours and details; a key in the pane
 test('a schema toggle hides its tables and keys; a click on a ring selects the schema', async () => {
   const { page, faults } = await open(files.html);
   const visible = () => page.evaluate(() => {
-    const shown = (el) => getComputedStyle(el).display !== 'none';
+    // Drawn at all (an SVG element under a hidden group has no box).
+    const shown = (el) => { const box = el.getBoundingClientRect(); return box.width > 0 || box.height > 0; };
     return {
-      tables: [...document.querySelectorAll('#table_nodes > g.system-node-wrap')].filter(shown).map((e) => e.dataset.schema),
-      labels: [...document.querySelectorAll('#table_nodes > text.hash')].filter(shown).length,
+      tables: [...document.querySelectorAll('#table_nodes g.system-node-wrap')].filter(shown).map((e) => e.dataset.schema),
+      labels: [...document.querySelectorAll('#table_nodes text.hash')].filter(shown).length,
       keys: [...document.querySelectorAll('#fk_edges > g')].filter(shown).map((e) => [e.dataset.fkFrom, e.dataset.fkTo]),
     };
   });
@@ -374,8 +375,9 @@ test('hostile names stay plain text, and survive the search and a deep link', as
 test('a large map draws column orbits only close up, and only where it is looked at', async () => {
   const { page, faults } = await open(files.large);
   const count = () => page.evaluate(() => ({
-    drawn: document.querySelectorAll('#table_nodes > .system-column-wrap').length,
-    shown: [...document.querySelectorAll('#table_nodes > .system-column-wrap')].filter((e) => getComputedStyle(e).display !== 'none').length,
+    drawn: document.querySelectorAll('#table_nodes .system-column-wrap').length,
+    shown: [...document.querySelectorAll('#table_nodes .system-column-wrap')]
+      .filter((e) => { const box = e.getBoundingClientRect(); return box.width > 0 || box.height > 0; }).length,
   }));
   assert.equal((await state(page)).counts.tables, 800);
   assert.equal((await state(page)).detail.columns, false);
@@ -394,7 +396,7 @@ test('a large map draws column orbits only close up, and only where it is looked
   assert.equal(s.detail.columns, true);
   const name = s.selection.name;
   const own = await page.evaluate((n) => ({
-    drawn: document.querySelectorAll(`#table_nodes > .system-column-wrap[data-table="${n}"]`).length,
+    drawn: document.querySelectorAll(`#table_nodes .system-column-wrap[data-table="${n}"]`).length,
     overlay: document.querySelectorAll(`#nv-overlay .system-column-wrap[data-table="${n}"]`).length,
     listed: document.querySelectorAll('#nv-panel .nv-columns tr').length,
   }), name);
