@@ -5,9 +5,12 @@
 //   node tests/browser/measure.mjs [--tables 5000] [--runs 5] [--build build/release]
 //
 // Opening is timed from the start of navigation to the viewer's first frame
-// (the page reports both). Interactions are timed by the browser's Event
-// Timing API: from the moment the key or pointer input arrived to the next
-// frame presented after its handlers ran, which is what a person waits for.
+// (the page reports both). Interactions are timed two ways: by the browser's
+// Event Timing API, from the moment the key or pointer input arrived to the
+// next frame presented after its handlers ran (what a person waits for), and
+// from the input to the end of the main thread's work on the frame that
+// shows its effect (script, style, layout and paint; a task queued from the
+// frame's first animation callback runs right after it).
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -37,26 +40,31 @@ const ms = (v) => `${Math.round(v)} ms`;
 
 async function settle(page) {
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-  await page.waitForTimeout(150);
+  await page.waitForTimeout(1000);
 }
 
-// Runs `act` and returns the duration of the input event it caused.
+// Runs `act`; returns how long the input event it caused took to be
+// presented and to be worked through on the main thread.
 async function timed(page, type, act) {
-  await page.evaluate(() => { window.__events = []; });
+  await page.evaluate(() => { window.__events = []; window.__frames = []; });
   await act();
+  await page.waitForFunction(() => window.__frames.length > 0, null, { timeout: 30000, polling: 50 });
+  let presented = 16; // no entry: the browser reports only events of 16 ms and more
   try {
-    await page.waitForFunction((t) => window.__events.some((e) => e.name === t), type, { timeout: 3000 });
+    await page.waitForFunction((t) => window.__events.some((e) => e.name === t), type, { timeout: 3000, polling: 50 });
+    presented = await page.evaluate((t) => Math.max(...window.__events.filter((e) => e.name === t).map((e) => e.duration)), type);
   } catch {
-    await settle(page);
-    return 16; // no entry: the browser reports only events of 16 ms and more
+    // below the reporting threshold
   }
-  const duration = await page.evaluate((t) => Math.max(...window.__events.filter((e) => e.name === t).map((e) => e.duration)), type);
+  const frame = await page.evaluate(() => window.__frames[0]);
   await settle(page);
-  return duration;
+  return { presented, frame };
 }
 
 const { context, close } = await launch();
 const results = { open: [], parsed: [], zoomFar: [], zoomNear: [], select: [], search: [] };
+const record = (name, t) => { results[name].push(t.presented); results[name + 'Frame'].push(t.frame); };
+for (const name of ['zoomFar', 'zoomNear', 'select', 'search']) results[name + 'Frame'] = [];
 try {
   for (let run = 0; run < runs; run++) {
     const { page, faults } = await openPage(context, file);
@@ -66,22 +74,29 @@ try {
     results.parsed.push(t.parsed);
     await page.evaluate(() => {
       window.__events = [];
+      window.__frames = [];
       new PerformanceObserver((list) => {
         for (const e of list.getEntries()) window.__events.push({ name: e.name, duration: e.duration });
       }).observe({ type: 'event', durationThreshold: 16 });
+      const start = (e) => {
+        const t0 = e.timeStamp;
+        requestAnimationFrame(() => setTimeout(() => window.__frames.push(performance.now() - t0)));
+      };
+      window.addEventListener('keydown', start, true);
+      window.addEventListener('click', start, true);
     });
     await settle(page);
 
     // Zoom steps seen from afar (the whole map in the window).
-    for (const key of ['+', '-']) results.zoomFar.push(await timed(page, 'keydown', () => page.keyboard.press(key)));
+    for (const key of ['+', '-']) record('zoomFar', await timed(page, 'keydown', () => page.keyboard.press(key)));
 
     // A search: type, then Enter selects the first table and zooms to it.
     await page.keyboard.press('/');
     await page.keyboard.type('orders_1');
-    results.search.push(await timed(page, 'keydown', () => page.keyboard.press('Enter')));
+    record('search', await timed(page, 'keydown', () => page.keyboard.press('Enter')));
 
     // Zoom steps close up, with column orbits drawn.
-    for (const key of ['-', '+']) results.zoomNear.push(await timed(page, 'keydown', () => page.keyboard.press(key)));
+    for (const key of ['+', '-']) record('zoomNear', await timed(page, 'keydown', () => page.keyboard.press(key)));
 
     // Selections by click on the tables around the first one.
     const targets = await page.evaluate(() => {
@@ -94,7 +109,7 @@ try {
         .filter((p) => p.x > 420 && p.x < 820 && p.y > 120 && p.y < 700)
         .slice(0, 3);
     });
-    for (const p of targets) results.select.push(await timed(page, 'click', () => page.mouse.click(p.x, p.y)));
+    for (const p of targets) record('select', await timed(page, 'click', () => page.mouse.click(p.x, p.y)));
     await page.close();
   }
 } finally {
@@ -105,11 +120,16 @@ try {
 const summary = Object.fromEntries(Object.entries(results).map(([k, v]) => [k, {
   median: Math.round(median(v)), max: Math.round(Math.max(...v)), samples: v.length,
 }]));
+const line = (label, name) => {
+  const p = summary[name], f = summary[name + 'Frame'];
+  console.log(`  ${label.padEnd(34)} presented: median ${ms(p.median)}, worst ${ms(p.max)};` +
+    ` main thread: median ${ms(f.median)}, worst ${ms(f.max)}`);
+};
 console.log(`viewer on ${tables} tables, ${runs} page loads, headless Chromium (${process.arch})`);
-console.log(`  open (navigation to first frame): median ${ms(summary.open.median)}, worst ${ms(summary.open.max)}`);
-console.log(`    of which the page and map read:  median ${ms(summary.parsed.median)}`);
-console.log(`  zoom step, whole map in view:      median ${ms(summary.zoomFar.median)}, worst ${ms(summary.zoomFar.max)}`);
-console.log(`  zoom step, close up:               median ${ms(summary.zoomNear.median)}, worst ${ms(summary.zoomNear.max)}`);
-console.log(`  selection by click:                median ${ms(summary.select.median)}, worst ${ms(summary.select.max)}`);
-console.log(`  search pick (select and zoom):     median ${ms(summary.search.median)}, worst ${ms(summary.search.max)}`);
-if (process.argv.includes('--json')) console.log(JSON.stringify(summary));
+console.log(`  open (navigation to first frame):  median ${ms(summary.open.median)}, worst ${ms(summary.open.max)}`);
+console.log(`    of which reading the page+map:   median ${ms(summary.parsed.median)}`);
+line('zoom step, whole map in view:', 'zoomFar');
+line('zoom step, close up:', 'zoomNear');
+line('selection by click:', 'select');
+line('search pick (select and zoom in):', 'search');
+if (process.argv.includes("--json")) console.log(JSON.stringify({ summary, results }));
