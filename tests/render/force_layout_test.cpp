@@ -13,6 +13,7 @@
 
 #include "nolva_render.h"
 #include "render/force_internal.h"
+#include "render/force_reference.h"
 #include "support/failalloc.h"
 
 namespace {
@@ -36,12 +37,11 @@ public:
         ASSERT_GE(nolva_render_add_node(&ctx_, &n), 0);
     }
 
-    // A table that ends up in no schema, keeping the caller's position: its
-    // column array cannot be allocated (the 4th allocation of an add once
-    // the node array has room: id, name, schema, columns).
+    // A table that ends up in no schema, keeping the caller's position and
+    // radius: its column array cannot be allocated (after growing the node
+    // array if it is full, the allocations are id, name, schema, columns).
     void schemaless_table(const std::string &id, double x, double y) {
-        ASSERT_GT(ctx_.node_count, 0u);
-        ASSERT_LT(ctx_.node_count, ctx_.node_capacity);
+        const unsigned long columns_allocation = ctx_.node_count < ctx_.node_capacity ? 4 : 5;
         nolva_render_column column{};
         nolva_render_node n{};
         n.id = const_cast<char *>(id.c_str());
@@ -51,7 +51,7 @@ public:
         n.x = x;
         n.y = y;
         failalloc::Guard guard;
-        failalloc::fail_nth(4);
+        failalloc::fail_nth(columns_allocation);
         nolva_render_add_node(&ctx_, &n);
         ASSERT_TRUE(failalloc::disarm());
         ASSERT_STREQ(ctx_.error_message, "OOM: columns");
@@ -134,9 +134,9 @@ bool same_bits(const nolva_render_ctx *a, const nolva_render_ctx *b) {
 }
 
 // ---------------------------------------------------------------------------
-// The model as its formulas are written: array of structures, one square root
-// per pair, unit vectors, forces applied pair by pair. The library's kernels
-// must agree with it to 1e-6 relative.
+// The model as its formulas are written, step by step, around the plain
+// scalar pair loop. The library's kernels must agree with it to 1e-6
+// relative.
 void reference_layout(nolva_render_ctx *ctx, uint32_t iterations, double temperature,
                       double cooling) {
     if (iterations > 10000) iterations = 10000;
@@ -155,11 +155,12 @@ void reference_layout(nolva_render_ctx *ctx, uint32_t iterations, double tempera
     nolva_render_compute_layout(ctx);
     const double w1 = ctx->options.width;
     const double h1 = ctx->options.height;
+    nolva_render_node *nodes = ctx->nodes;
     if (w1 != w0 || h1 != h0) {
         const double s = std::min(w1 != 0 ? w0 / w1 : 1, h1 != 0 ? h0 / h1 : 1);
         for (uint32_t i = 0; i < n; ++i) {
-            ctx->nodes[i].x = w0 / 2 + s * (ctx->nodes[i].x - w1 / 2);
-            ctx->nodes[i].y = h0 / 2 + s * (ctx->nodes[i].y - h1 / 2);
+            nodes[i].x = w0 / 2 + s * (nodes[i].x - w1 / 2);
+            nodes[i].y = h0 / 2 + s * (nodes[i].y - h1 / 2);
         }
         ctx->options.width = static_cast<uint32_t>(w0);
         ctx->options.height = static_cast<uint32_t>(h0);
@@ -167,97 +168,74 @@ void reference_layout(nolva_render_ctx *ctx, uint32_t iterations, double tempera
     const double k = std::sqrt(w0 * h0 / n);
     const double kp = k > 1e-6 ? k : 1;
     double t = temperature * 0.85 * std::min(w0, h0) / 2;
-    nolva_render_node *nodes = ctx->nodes;
-    std::vector<double> disp(2 * static_cast<size_t>(n));
+    std::vector<double> x(n), y(n), disp_x(n), disp_y(n), schema(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        x[i] = nodes[i].x;
+        y[i] = nodes[i].y;
+        schema[i] = nodes[i].schema_index >= 0 ? nodes[i].schema_index : std::nan("");
+    }
+    const nr_force_arrays arrays{x.data(), y.data(), disp_x.data(), disp_y.data(), schema.data()};
     for (uint32_t it = 0; it < iterations; ++it) {
-        std::fill(disp.begin(), disp.end(), 0.0);
-        for (uint32_t i = 0; i < n; ++i) {
-            for (uint32_t j = i + 1; j < n; ++j) {
-                double dx = nodes[i].x - nodes[j].x;
-                double dy = nodes[i].y - nodes[j].y;
-                double d = std::sqrt(dx * dx + dy * dy);
-                if (d < 1e-6) {
-                    dx = 0.37 * (i + 1) - 0.13 * (j + 1);
-                    dy = 0.19 * (i + j + 1);
-                    d = std::sqrt(dx * dx + dy * dy);
-                }
-                const double ux = d < 1e-9 ? 0 : dx / d;
-                const double uy = d < 1e-9 ? 0 : dy / d;
-                const double f = k * k / d;
-                disp[2 * i] += f * ux;
-                disp[2 * i + 1] += f * uy;
-                disp[2 * j] -= f * ux;
-                disp[2 * j + 1] -= f * uy;
-                if (nodes[i].schema_index >= 0 && nodes[i].schema_index == nodes[j].schema_index) {
-                    const double a = 0.15 * d / kp;
-                    disp[2 * i] -= a * ux;
-                    disp[2 * i + 1] -= a * uy;
-                    disp[2 * j] += a * ux;
-                    disp[2 * j + 1] += a * uy;
-                }
-            }
-        }
+        std::fill(disp_x.begin(), disp_x.end(), 0.0);
+        std::fill(disp_y.begin(), disp_y.end(), 0.0);
+        nr_force_pairs_reference(arrays, n, k, kp);
         for (uint32_t e = 0; e < ctx->edge_count; ++e) {
             const int32_t a = ctx->edges[e].from_index;
             const int32_t b = ctx->edges[e].to_index;
             if (a < 0 || b < 0 || a >= static_cast<int32_t>(n) || b >= static_cast<int32_t>(n)) continue;
-            const double dx = nodes[a].x - nodes[b].x;
-            const double dy = nodes[a].y - nodes[b].y;
+            const double dx = x[a] - x[b];
+            const double dy = y[a] - y[b];
             const double d = std::sqrt(dx * dx + dy * dy);
             if (d < 1e-6) continue;
             const double f = d * d / kp;
-            disp[2 * a] -= f * dx / d;
-            disp[2 * a + 1] -= f * dy / d;
-            disp[2 * b] += f * dx / d;
-            disp[2 * b + 1] += f * dy / d;
+            disp_x[a] -= f * dx / d;
+            disp_y[a] -= f * dy / d;
+            disp_x[b] += f * dx / d;
+            disp_y[b] += f * dy / d;
         }
         for (uint32_t i = 0; i < n; ++i) {
-            const double gx = w0 / 2 - nodes[i].x;
-            const double gy = h0 / 2 - nodes[i].y;
+            const double gx = w0 / 2 - x[i];
+            const double gy = h0 / 2 - y[i];
             if (std::sqrt(gx * gx + gy * gy) > 1) {
-                disp[2 * i] += 0.01 * gx;
-                disp[2 * i + 1] += 0.01 * gy;
+                disp_x[i] += 0.01 * gx;
+                disp_y[i] += 0.01 * gy;
             }
         }
         for (uint32_t i = 0; i < n; ++i) {
-            const double m = std::sqrt(disp[2 * i] * disp[2 * i] + disp[2 * i + 1] * disp[2 * i + 1]);
+            const double m = std::sqrt(disp_x[i] * disp_x[i] + disp_y[i] * disp_y[i]);
             if (m > 1e-6) {
-                nodes[i].x += disp[2 * i] / m * std::min(m, t);
-                nodes[i].y += disp[2 * i + 1] / m * std::min(m, t);
+                x[i] += disp_x[i] / m * std::min(m, t);
+                y[i] += disp_y[i] / m * std::min(m, t);
             }
             const double margin = nodes[i].radius > 0 ? nodes[i].radius + 14 : 30;
-            if (nodes[i].x < margin) {
-                nodes[i].x = margin;
-            } else if (nodes[i].x > w0 - margin) {
-                nodes[i].x = w0 - margin;
-            }
-            if (nodes[i].y < margin) {
-                nodes[i].y = margin;
-            } else if (nodes[i].y > h0 - margin) {
-                nodes[i].y = h0 - margin;
-            }
+            x[i] = x[i] < margin ? margin : x[i] > w0 - margin ? w0 - margin : x[i];
+            y[i] = y[i] < margin ? margin : y[i] > h0 - margin ? h0 - margin : y[i];
         }
         t = std::max(t * cooling, 0.25);
     }
+    for (uint32_t i = 0; i < n; ++i) {
+        nodes[i].x = x[i];
+        nodes[i].y = y[i];
+    }
     const double sr = ctx->options.schema_radius;
     for (uint32_t s = 0; s < ctx->schema_count; ++s) {
-        nolva_render_schema &schema = ctx->schemas[s];
-        if (schema.member_count == 0) continue;
+        nolva_render_schema &sc = ctx->schemas[s];
+        if (sc.member_count == 0) continue;
         double cx = 0, cy = 0, spread = 0, maxr = 0;
-        for (uint32_t j = 0; j < schema.member_count; ++j) {
-            cx += nodes[schema.member_indices[j]].x;
-            cy += nodes[schema.member_indices[j]].y;
+        for (uint32_t j = 0; j < sc.member_count; ++j) {
+            cx += nodes[sc.member_indices[j]].x;
+            cy += nodes[sc.member_indices[j]].y;
         }
-        cx /= schema.member_count;
-        cy /= schema.member_count;
-        for (uint32_t j = 0; j < schema.member_count; ++j) {
-            const nolva_render_node &node = nodes[schema.member_indices[j]];
+        cx /= sc.member_count;
+        cy /= sc.member_count;
+        for (uint32_t j = 0; j < sc.member_count; ++j) {
+            const nolva_render_node &node = nodes[sc.member_indices[j]];
             spread = std::max(spread, std::hypot(node.x - cx, node.y - cy));
             maxr = std::max(maxr, node.radius);
         }
-        schema.cx = cx;
-        schema.cy = cy;
-        schema.ring_radius = std::min(std::max(spread + maxr + 28, sr), sr + 220);
+        sc.cx = cx;
+        sc.cy = cy;
+        sc.ring_radius = std::min(std::max(spread + maxr + 28, sr), sr + 220);
     }
 }
 
@@ -275,16 +253,18 @@ struct Case {
     uint32_t tables, schemas, edges;
     bool coincident;  // add two schema-less tables at one position
     bool unschema;    // give two tables a negative schema index
+    bool near_centre; // a schema-less table half a pixel from the centre
 };
 
 const Case kCases[] = {
-    {"six tables, spread out", 512, 512, true, 6, 2, 4, false, false},
-    {"one schema, fixed canvas", 512, 512, false, 9, 1, 12, false, false},
-    {"odd sizes, wide canvas", 1200, 500, true, 37, 4, 50, false, false},
-    {"coincident tables", 800, 800, true, 15, 3, 20, true, false},
-    {"negative schema index", 700, 600, false, 23, 5, 30, false, true},
-    {"canvas narrower than the margins", 20, 20, false, 13, 2, 10, false, false},
-    {"a hundred tables", 2000, 1500, true, 100, 7, 140, true, false},
+    {"six tables, spread out", 512, 512, true, 6, 2, 4, false, false, false},
+    {"one schema, fixed canvas", 512, 512, false, 9, 1, 12, false, false, false},
+    {"odd sizes, wide canvas", 1200, 500, true, 37, 4, 50, false, false, false},
+    {"coincident tables", 800, 800, true, 15, 3, 20, true, false, false},
+    {"negative schema index", 700, 600, false, 23, 5, 30, false, true, false},
+    {"inside the centre's dead zone", 700, 600, false, 9, 2, 8, false, false, true},
+    {"canvas narrower than the margins", 20, 20, false, 13, 2, 10, false, false, false},
+    {"a hundred tables", 2000, 1500, true, 100, 7, 140, true, false, false},
 };
 
 void build(Graph &g, const Case &c) {
@@ -294,6 +274,7 @@ void build(Graph &g, const Case &c) {
         g.schemaless_table("lost_b", 100, 120);
         g.edge("lost_a", "t0");
     }
+    if (c.near_centre) g.schemaless_table("centre", c.width / 2.0 + 0.5, c.height / 2.0);
     if (c.unschema) {
         g->nodes[1].schema_index = -1;
         g->nodes[2].schema_index = -1;
@@ -424,6 +405,27 @@ TEST(ForceLayout, CoincidentTablesArePushedApart) {
     EXPECT_GT(std::hypot(a.x - b.x, a.y - b.y), 1.0);
 }
 
+TEST(ForceLayout, NoCentrePullWithinOnePixel) {
+    // Tables in no schema keep the caller's positions (no ring layout runs)
+    // and radius 0 (clamp margin 30). The six outer tables are symmetric
+    // about the middle one, which sits half a pixel right of the canvas
+    // centre: its forces cancel, and the centre does not pull it.
+    nolva_render_options o = options(false);
+    Graph g(&o);
+    const double cx = 256.5, cy = 256;
+    g.schemaless_table("middle", cx, cy);
+    const double offsets[][2] = {{100, 0}, {50, 86.5}, {-50, 86.5}};
+    for (const auto &d : offsets) {
+        g.schemaless_table(name("a", g->node_count), cx + d[0], cy + d[1]);
+        g.schemaless_table(name("b", g->node_count), cx - d[0], cy - d[1]);
+    }
+    ASSERT_EQ(g->schema_count, 0u);
+    nolva_render_compute_layout_force(g.get(), 1, 0.5, 0.9);
+    EXPECT_NEAR(g->nodes[0].x, cx, 1e-9);
+    EXPECT_NEAR(g->nodes[0].y, cy, 1e-9);
+    EXPECT_NE(g->nodes[1].x, cx + 100);  // the others did move
+}
+
 TEST(ForceLayout, UnresolvedEdgeExertsNoPull) {
     Graph plain, with_unresolved, with_resolved;
     for (Graph *g : {&plain, &with_unresolved, &with_resolved}) populate(*g, 12, 3, 6);
@@ -529,25 +531,30 @@ TEST(ForceLayout, CloseThresholdMatchesTheDistanceTest) {
 }
 
 TEST(ForceLayout, EveryKernelAgreesWithTheScalarFormulas) {
+    // The usual start, and a start below the lowest temperature that cools fast.
+    const double runs[][2] = {{0.5, 0.9}, {0.001, 0.5}};
     for (const Case &c : kCases) {
-        const nolva_render_options o = options(c.rings, c.width, c.height);
-        Graph ref(&o);
-        build(ref, c);
-        reference_layout(ref.get(), 10, 0.5, 0.9);
-        for (nr_force_kernel kernel : supported_kernels()) {
-            SCOPED_TRACE(std::string(c.label) + ", " + kernel_name(kernel));
-            Graph g(&o);
-            build(g, c);
-            nr_compute_layout_force_with(g.get(), 10, 0.5, 0.9, kernel);
-            ASSERT_EQ(g->node_count, ref->node_count);
-            for (uint32_t i = 0; i < g->node_count; ++i) {
-                expect_close(g->nodes[i].x, ref->nodes[i].x, "x", i);
-                expect_close(g->nodes[i].y, ref->nodes[i].y, "y", i);
-            }
-            for (uint32_t s = 0; s < g->schema_count; ++s) {
-                expect_close(g->schemas[s].cx, ref->schemas[s].cx, "cx", s);
-                expect_close(g->schemas[s].cy, ref->schemas[s].cy, "cy", s);
-                expect_close(g->schemas[s].ring_radius, ref->schemas[s].ring_radius, "ring", s);
+        for (const auto &run : runs) {
+            const nolva_render_options o = options(c.rings, c.width, c.height);
+            Graph ref(&o);
+            build(ref, c);
+            reference_layout(ref.get(), 10, run[0], run[1]);
+            for (nr_force_kernel kernel : supported_kernels()) {
+                SCOPED_TRACE(std::string(c.label) + ", " + kernel_name(kernel) + ", t " +
+                             std::to_string(run[0]));
+                Graph g(&o);
+                build(g, c);
+                nr_compute_layout_force_with(g.get(), 10, run[0], run[1], kernel);
+                ASSERT_EQ(g->node_count, ref->node_count);
+                for (uint32_t i = 0; i < g->node_count; ++i) {
+                    expect_close(g->nodes[i].x, ref->nodes[i].x, "x", i);
+                    expect_close(g->nodes[i].y, ref->nodes[i].y, "y", i);
+                }
+                for (uint32_t s = 0; s < g->schema_count; ++s) {
+                    expect_close(g->schemas[s].cx, ref->schemas[s].cx, "cx", s);
+                    expect_close(g->schemas[s].cy, ref->schemas[s].cy, "cy", s);
+                    expect_close(g->schemas[s].ring_radius, ref->schemas[s].ring_radius, "ring", s);
+                }
             }
         }
     }
@@ -576,52 +583,39 @@ TEST(ForceLayout, VectorKernelsMatchThePortableOneBitForBit) {
 // group): displacements bit-identical across kernels and close to the plain
 // formulas.
 TEST(ForceLayout, PairStepOnEveryGroupShape) {
+    const double k = 35.1;
     for (uint32_t n = 0; n <= 40; ++n) {
         const size_t slots = nr_force_padded(n);
-        std::vector<std::vector<double>> results;
+        // Five arrays of `slots` doubles in one block: x, y, disp_x, disp_y, schema.
+        auto make = [&] {
+            std::vector<double> block(5 * slots, 0.0);
+            for (uint32_t i = 0; i < n; ++i) {
+                block[i] = 10.0 * (i % 7);         // repeats: coincident pairs
+                block[slots + i] = 3.0 * (i % 5);
+                block[4 * slots + i] = i % 4 == 3 ? std::nan("") : static_cast<double>(i % 3);
+            }
+            for (size_t i = n; i < slots; ++i) block[4 * slots + i] = std::nan("");
+            return block;
+        };
+        auto arrays = [&](std::vector<double> &block) {
+            double *b = block.data();
+            return nr_force_arrays{b, b + slots, b + 2 * slots, b + 3 * slots, b + 4 * slots};
+        };
+        std::vector<double> want = make();
+        nr_force_pairs_reference(arrays(want), n, k, k);
+        std::vector<double> portable;
         for (nr_force_kernel kernel : supported_kernels()) {
-            std::vector<double> store(5 * slots + 8, 0.0);
-            double *base = store.data();
-            nr_force_arrays a{base, base + slots, base + 2 * slots, base + 3 * slots,
-                              base + 4 * slots};
-            for (uint32_t i = 0; i < n; ++i) {
-                a.x[i] = 10.0 * (i % 7);  // repeats: coincident pairs
-                a.y[i] = 3.0 * (i % 5);
-                a.schema[i] = i % 4 == 3 ? std::nan("") : static_cast<double>(i % 3);
+            SCOPED_TRACE(std::string(kernel_name(kernel)) + ", n " + std::to_string(n));
+            std::vector<double> got = make();
+            nr_force_pairs(kernel, arrays(got), n, k * k, 0.15 / k);
+            for (size_t i = 2 * slots; i < 4 * slots; ++i) {
+                EXPECT_NEAR(got[i], want[i], 1e-9 * std::max(1.0, std::fabs(want[i]))) << i;
             }
-            for (size_t i = n; i < slots; ++i) a.schema[i] = std::nan("");
-            nr_force_pairs(kernel, a, n, 1234.5, 0.07);
-            results.emplace_back(a.disp_x, a.disp_x + 2 * slots);  // disp_x then disp_y
-
-            // The plain formulas.
-            std::vector<double> want(2 * slots, 0.0);
-            for (uint32_t i = 0; i < n; ++i) {
-                for (uint32_t j = i + 1; j < n; ++j) {
-                    double dx = a.x[i] - a.x[j], dy = a.y[i] - a.y[j];
-                    double d = std::sqrt(dx * dx + dy * dy);
-                    if (d < 1e-6) {
-                        dx = 0.37 * (i + 1) - 0.13 * (j + 1);
-                        dy = 0.19 * (i + j + 1);
-                        d = std::sqrt(dx * dx + dy * dy);
-                    }
-                    double f = 1234.5 / d;
-                    if (a.schema[i] == a.schema[j]) f -= 0.07 * d;
-                    want[i] += f * dx / d;
-                    want[slots + i] += f * dy / d;
-                    want[j] -= f * dx / d;
-                    want[slots + j] -= f * dy / d;
-                }
+            if (kernel == nr_force_kernel::portable) {
+                portable = got;
+            } else if (n > 0) {
+                EXPECT_EQ(std::memcmp(got.data(), portable.data(), got.size() * sizeof(double)), 0);
             }
-            for (size_t i = 0; i < 2 * slots; ++i) {
-                EXPECT_NEAR(results.back()[i], want[i], 1e-9 * std::max(1.0, std::fabs(want[i])))
-                    << kernel_name(kernel) << " n=" << n << " slot " << i;
-            }
-        }
-        for (size_t k = 1; k < results.size(); ++k) {
-            EXPECT_EQ(std::memcmp(results[k].data(), results[0].data(),
-                                  results[0].size() * sizeof(double)),
-                      0)
-                << "n=" << n << " kernel " << k;
         }
     }
 }
