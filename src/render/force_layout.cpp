@@ -6,6 +6,7 @@
 // the same positions, on every x86-64 machine whichever pair kernel runs.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -44,6 +45,7 @@ public:
 
     explicit Workspace(uint32_t n) noexcept {
         const size_t slots = nr_force_padded(n);
+        if (slots > (SIZE_MAX - kAlign) / (5 * sizeof(double))) return;  // size would wrap
         block_ = std::calloc(1, 5 * slots * sizeof(double) + kAlign);
         if (block_ == nullptr) return;
         const uintptr_t raw = reinterpret_cast<uintptr_t>(block_);
