@@ -6,8 +6,13 @@
 // SSE2 vectors of two doubles, for AVX2 with four and for AVX-512 with eight.
 // Every variant performs the same IEEE operations in the same order on every
 // lane and keeps each node's sum in the same eight lanes, so all give
-// bit-identical results. The library is built with -ffp-contract=off and no
-// variant enables FMA, so none fuses a multiply into an add.
+// bit-identical results (the tests compare each with the portable one). The
+// library is built with -ffp-contract=off and no variant enables FMA, so
+// none fuses a multiply into an add.
+//
+// The body is included under each target pragma rather than written once as
+// an inline function: GCC lowers a baseline function's vector code before
+// inlining it, and the wider variants would inherit the baseline's code.
 //
 // The forces are evaluated in an algebraically equal form that needs no
 // square root: with s = dx² + dy², repulsion (k²/d)·(dx/d) is k²·dx/s and the
