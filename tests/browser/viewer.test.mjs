@@ -292,7 +292,7 @@ test('a deep link reopens the same selection, view and hidden schemas', async ()
   assert.deepEqual([...faults, ...again.faults], []);
 });
 
-test('keyboard, wheel and drag move the view around the right point', async () => {
+test('keyboard, wheel, pinch and drag move the view around the right point', async () => {
   const { page, faults } = await open(files.html);
   const fitted = (await state(page)).view;
 
@@ -318,6 +318,23 @@ test('keyboard, wheel and drag move the view around the right point', async () =
   a = toCanvas(fitted, 500, 300);
   b = toCanvas(v, 500, 300);
   assert.ok(Math.abs(a.x - b.x) < 1e-6 && Math.abs(a.y - b.y) < 1e-6);
+
+  // Two fingers spread apart zoom about the point between them.
+  await page.keyboard.press('0');
+  await settle(page);
+  const touch = await browser.context.newCDPSession(page);
+  await touch.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 2 });
+  const fingers = (d) => [{ x: 600 - d, y: 400, id: 1 }, { x: 600 + d, y: 400, id: 2 }];
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(50) });
+  for (let d = 60; d <= 100; d += 10) await touch.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(d) });
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await settle(page);
+  v = (await state(page)).view;
+  assert.ok(Math.abs(v.k / fitted.k - 2) < 1e-9, `pinch scale ${v.k / fitted.k}`);
+  a = toCanvas(fitted, 600, 400);
+  b = toCanvas(v, 600, 400);
+  assert.ok(Math.abs(a.x - b.x) < 1e-6 && Math.abs(a.y - b.y) < 1e-6);
+  await touch.send('Emulation.setTouchEmulationEnabled', { enabled: false });
 
   // A drag pans without touching the selection.
   await searchAndPick(page, 'carts');
