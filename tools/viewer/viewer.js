@@ -555,14 +555,14 @@
   }
 
   // The part of the window the map is seen through: the panel covers the
-  // right side on wide windows (its width as the stylesheet sets it, read
-  // once, so that no layout has to be forced to find out).
+  // right side of wide windows and the lower half of narrow ones (sizes as
+  // the stylesheet sets them, so that no layout has to be forced).
   var panelWidth = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--nv-panel-width')) || 380;
   function visibleArea() {
     var area = { x: 0, y: 0, w: screen.w, h: screen.h };
-    if (!panel.hidden && screen.w > 720) {
-      area.w = Math.max(200, screen.w - Math.min(panelWidth, screen.w - 24) - 36);
-    }
+    if (panel.hidden) return area;
+    if (screen.w > 720) area.w = Math.max(200, screen.w - Math.min(panelWidth, screen.w - 24) - 36);
+    else area.h = Math.max(150, screen.h * 0.52 - 24); // the sheet over the lower half
     return area;
   }
 
