@@ -1,9 +1,10 @@
-// `nolva sigil check`: placeholder until the sigil and diagnostics families land.
-#include "commands.h"
+// Placeholder until the sigil family of the library is available.
+#include "sigil_check.h"
+
 #include "errors.h"
 
 namespace nolva::cli {
 
-int run_sigil(std::span<const std::string>) { throw Failure("sigil check is not built yet"); }
+SigilReport check_sigil_file(const std::string &, bool) { throw Failure("sigil support is not built yet"); }
 
 }  // namespace nolva::cli

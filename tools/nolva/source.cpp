@@ -159,7 +159,11 @@ std::string redact_conninfo(std::string_view conninfo) {
 std::vector<std::string> conninfo_secrets(std::string_view conninfo) {
     std::vector<std::string> secrets;
     auto add = [&](std::string secret) {
-        if (!secret.empty()) secrets.push_back(std::move(secret));
+        if (secret.empty()) return;
+        for (const auto &known : secrets) {
+            if (known == secret) return;
+        }
+        secrets.push_back(std::move(secret));
     };
     if (is_uri(conninfo)) {
         for (auto [begin, end] : find_uri_secrets(conninfo).ranges) {

@@ -105,7 +105,9 @@ public:
             if (rc == SQLITE_DONE) rc = SQLITE_OK;
         }
         std::string cause = sqlite3_errmsg(db_);
+        int code = sqlite3_errcode(db_) & 0xff;
         sqlite3_finalize(stmt);
+        if (code == SQLITE_NOTADB) throw Failure(a.path + ": not a SQLite database (" + cause + ")");
         if (rc != SQLITE_OK) throw Failure(a.path + ": cannot attach as '" + a.schema + "': " + cause);
         exec_probe(a.schema, a.path);
     }
