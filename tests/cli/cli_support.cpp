@@ -67,7 +67,7 @@ bool file_exists(const std::string &path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-Run run_nolva(const std::vector<std::string> &args, const Env &env) {
+Outcome run_nolva(const std::vector<std::string> &args, const Env &env) {
     TempDir io;
     std::string out_path = io.file("out"), err_path = io.file("err");
     std::vector<std::string> words = {NOLVA_CLI};
@@ -96,7 +96,7 @@ Run run_nolva(const std::vector<std::string> &args, const Env &env) {
     pid_t pid = 0;
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    Run run;
+    Outcome run;
     if (rc != 0) {
         run.err = std::string("cannot start nolva: ") + std::strerror(rc);
         return run;
@@ -228,7 +228,9 @@ namespace {
 PGconn *connect_to(const std::string &dbname) {
     const char *keys[] = {"dbname", "connect_timeout", nullptr};
     const char *values[] = {dbname.empty() ? nullptr : dbname.c_str(), "5", nullptr};
-    return PQconnectdbParams(keys, values, 0);
+    PGconn *conn = PQconnectdbParams(keys, values, 0);
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    return conn;
 }
 
 std::string run(PGconn *conn, const std::string &sql, bool want_value) {

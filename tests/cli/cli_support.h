@@ -32,7 +32,7 @@ std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &contents);
 bool file_exists(const std::string &path);
 
-struct Run {
+struct Outcome {
     int status = -1;  // exit status, or 128 + signal
     std::string out;
     std::string err;
@@ -42,7 +42,7 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 
 // Runs the nolva program with `args`; `env` adds to or replaces variables of
 // the test's own environment. Standard input is /dev/null.
-Run run_nolva(const std::vector<std::string> &args, const Env &env = {});
+Outcome run_nolva(const std::vector<std::string> &args, const Env &env = {});
 
 // Creates the SQLite database `path` by running `sql` (several statements).
 void make_sqlite(const std::string &path, const std::string &sql);
