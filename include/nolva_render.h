@@ -140,7 +140,18 @@ NOLVA_API void nolva_render_compute_layout(nolva_render_ctx *ctx);
 NOLVA_API void nolva_render_compute_layout_force(nolva_render_ctx *ctx, uint32_t iterations,
                                                  double initial_temperature, double cooling);
 
-/* SVG output. */
+/* SVG output: the whole map as one well-formed document. Caller text is
+ * escaped; ill-formed UTF-8 and characters XML cannot hold are written as
+ * U+FFFD. Numbers use '.' whatever the process locale.
+ *
+ * nolva_render_svg writes to `stream` (neither flushed nor closed). False
+ * for a null argument (nothing written), or when an earlier operation on
+ * the context failed (the document is still written in full).
+ *
+ * nolva_render_svg_to_buffer returns the same bytes plus a NUL in a heap
+ * buffer that the caller releases with nolva_render_free_buffer; its length
+ * goes to *out_len (may be NULL). NULL for a null ctx, after an earlier
+ * failure (whose message stays), or with "failed to allocate svg buffer". */
 NOLVA_API bool nolva_render_svg(const nolva_render_ctx *ctx, FILE *stream);
 NOLVA_API char *nolva_render_svg_to_buffer(nolva_render_ctx *ctx, uint64_t *out_len);
 NOLVA_API void nolva_render_free_buffer(char *buffer);

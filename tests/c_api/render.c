@@ -14,6 +14,37 @@ static int failures = 0;
         }                                                                \
     } while (0)
 
+/* The map as a buffer, and the same bytes through a stream. */
+static void svg_api(nolva_render_ctx *ctx) {
+    uint64_t length = 0;
+    char *svg = nolva_render_svg_to_buffer(ctx, &length);
+    CHECK(svg != NULL);
+    if (svg == NULL) return;
+    CHECK(strlen(svg) == length);
+    static const char root[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" ";
+    CHECK(strncmp(svg, root, sizeof root - 1) == 0);
+    CHECK(length > 7 && strcmp(svg + length - 7, "</svg>\n") == 0);
+    CHECK(strstr(svg, "data-fk-from=\"public.orders\" data-fk-to=\"public.users\"") != NULL);
+    CHECK(strstr(svg, "data-on-delete=\"CASCADE\"") != NULL);
+
+    FILE *stream = tmpfile();
+    CHECK(stream != NULL);
+    if (stream != NULL) {
+        CHECK(nolva_render_svg(ctx, stream));
+        CHECK(ftell(stream) == (long)length);
+        rewind(stream);
+        uint64_t same = 0;
+        int c;
+        while ((c = fgetc(stream)) != EOF && same < length && (char)c == svg[same]) ++same;
+        CHECK(same == length);
+        fclose(stream);
+    }
+    nolva_render_free_buffer(svg);
+    nolva_render_free_buffer(NULL);
+    CHECK(nolva_render_svg_to_buffer(NULL, &length) == NULL);
+    CHECK(!nolva_render_svg(NULL, stdout));
+}
+
 static void render_api(void) {
     nolva_render_ctx ctx;
     nolva_render_init(&ctx, NULL);
@@ -49,6 +80,8 @@ static void render_api(void) {
     CHECK(ctx.nodes[1].radius > 19.99 && ctx.nodes[1].radius < 20.01);
     CHECK(ctx.schema_count == 1 && ctx.schemas[0].member_count == 2);
     CHECK(!ctx.has_error);
+
+    svg_api(&ctx);
 
     nolva_render_dispose(&ctx);
     CHECK(ctx.node_count == 0 && ctx.nodes == NULL);
