@@ -137,7 +137,7 @@ TEST_F(PgFixture, MapShowsKindsRowsAndColumns) {
         EXPECT_EQ(map.nodes[k.node]["data-table-type"], k.type) << k.node;
     }
     EXPECT_FALSE(map.nodes.count("sales.events_2023"));
-    EXPECT_EQ(map.nodes.size(), 14u);
+    EXPECT_EQ(map.nodes.size(), 15u);
     Attrs &events = map.nodes["sales.events"];
     EXPECT_EQ(events["data-row-estimate"], "3000");
     EXPECT_EQ(events["data-comment"], "Partitioned by year");
