@@ -3,6 +3,9 @@
 
 #include <stdio.h>
 #include <string.h>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 static int failures = 0;
 
@@ -93,9 +96,59 @@ static void identity_api(void) {
     CHECK(nolva_ravuzo_ping() == nolva_render_version());
 }
 
+/* Start-up code of a fast-math build would have set flush-to-zero and
+ * denormals-are-zero for the whole process when the library was loaded. */
+static void floating_point_mode_untouched(void) {
+#if defined(__x86_64__)
+    const unsigned ftz = 0x8000, daz = 0x0040;
+    CHECK((_mm_getcsr() & (ftz | daz)) == 0);
+#endif
+}
+
+/* Seven tables in two schemas with one foreign key, laid out by force. */
+static void force_layout(nolva_render_ctx *ctx) {
+    static const char *const ids[] = {"a.t0", "a.t1", "a.t2", "b.t3", "b.t4", "b.t5", "b.t6"};
+    nolva_render_init(ctx, NULL);
+    for (int i = 0; i < 7; ++i) {
+        nolva_render_node node;
+        memset(&node, 0, sizeof node);
+        node.id = (char *)ids[i];
+        node.schema = i < 3 ? "a" : "b";
+        node.row_estimate = 100 * i;
+        CHECK(nolva_render_add_node(ctx, &node) == i);
+    }
+    nolva_render_edge edge;
+    memset(&edge, 0, sizeof edge);
+    edge.from_id = "b.t5";
+    edge.to_id = "a.t0";
+    CHECK(nolva_render_add_edge(ctx, &edge) == 1);
+    nolva_render_compute_layout_force(ctx, 50, 0.5, 0.9);
+}
+
+static void force_layout_api(void) {
+    nolva_render_ctx one, two;
+    force_layout(&one);
+    force_layout(&two);
+    CHECK(!one.has_error);
+    CHECK(one.options.width == 512 && one.options.height == 512);
+    for (uint32_t i = 0; i < one.node_count; ++i) {
+        const nolva_render_node *n = &one.nodes[i];
+        CHECK(n->x >= n->radius + 14 && n->x <= 512 - n->radius - 14);
+        CHECK(n->y >= n->radius + 14 && n->y <= 512 - n->radius - 14);
+        CHECK(memcmp(&n->x, &two.nodes[i].x, sizeof n->x) == 0);
+        CHECK(memcmp(&n->y, &two.nodes[i].y, sizeof n->y) == 0);
+    }
+    CHECK(one.schemas[0].ring_radius >= 180 && one.schemas[0].ring_radius <= 400);
+    nolva_render_compute_layout_force(NULL, 10, 0.5, 0.9);
+    nolva_render_dispose(&one);
+    nolva_render_dispose(&two);
+}
+
 int main(void) {
+    floating_point_mode_untouched(); /* first: nothing has run but the loader */
     render_api();
     identity_api();
+    force_layout_api();
     if (failures != 0) {
         fprintf(stderr, "%d check(s) failed\n", failures);
         return 1;
