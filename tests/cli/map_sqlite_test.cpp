@@ -114,9 +114,18 @@ TEST_F(SqliteMap, Switches) {
 }
 
 TEST_F(SqliteMap, ForceLayoutKeepsTheCanvas) {
-    MapView m = map({"--layout", "force", "--iterations", "50", "--width", "800", "--height", "600"});
-    EXPECT_NE(svg.find("width=\"800\" height=\"600\""), std::string::npos);
-    EXPECT_EQ(m.nodes.size(), 4u);
+    // Above five tables the force layout runs and fits the map into the
+    // canvas asked for (the ring layout alone would enlarge it).
+    std::string sql;
+    for (int i = 0; i < 8; ++i) sql += "CREATE TABLE t" + std::to_string(i) + " (id INTEGER PRIMARY KEY);";
+    make_sqlite(dir.file("wide.db"), sql);
+    for (const char *layout : {"ring", "force"}) {
+        Outcome run = run_nolva({"map", dir.file("wide.db"), "--layout", layout, "--width", "800", "--height", "600"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find("width=\"800\" height=\"600\"") != std::string::npos, std::string(layout) == "force");
+        EXPECT_EQ(MapView::parse(run.out).nodes.size(), 8u);
+    }
+    EXPECT_EQ(run_nolva({"map", dir.file("wide.db"), "--layout", "force", "--iterations", "10"}).status, 0);
 }
 
 TEST_F(SqliteMap, StandardOutputHtmlAndView) {

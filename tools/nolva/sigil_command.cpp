@@ -44,9 +44,10 @@ void print_text(const std::vector<SigilReport> &reports) {
     for (const auto &report : reports) {
         for (const auto &f : report.findings) {
             (f.error ? errors : warnings) += 1;
-            // A finding without a line names its file in the message, since
-            // the header of such a diagnostic carries no position.
-            std::string message = f.line == 0 ? report.path + ": " + f.message : f.message;
+            // The header of a finding without a line carries no position, so
+            // its message names the file unless it does already.
+            std::string message = f.message;
+            if (f.line == 0 && message.find(report.path) == std::string::npos) message = report.path + ": " + message;
             qel_diagnostic d{};
             d.level = f.error ? QEL_DIAG_ERROR : QEL_DIAG_WARNING;
             d.message = message.c_str();
