@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -78,12 +79,10 @@ public:
         keys.push_back(nullptr);
         values.push_back(nullptr);
         conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
+        owner_.reset(conn_);  // closed however the constructor ends
         if (conn_ == nullptr) throw Failure(shown_ + ": out of memory");
         if (PQstatus(conn_) != CONNECTION_OK) {
-            std::string cause = one_line(PQerrorMessage(conn_));
-            PQfinish(conn_);
-            conn_ = nullptr;
-            throw Failure(shown_ + ": " + scrub(cause, secrets_));
+            throw Failure(shown_ + ": " + scrub(one_line(PQerrorMessage(conn_)), secrets_));
         }
         PQsetNoticeProcessor(conn_, [](void *, const char *) {}, nullptr);
         if (PQserverVersion(conn_) < 100000) {
@@ -91,7 +90,6 @@ public:
                           " is too old (10 or later is needed)");
         }
     }
-    ~Connection() { PQfinish(conn_); }
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
@@ -128,7 +126,11 @@ public:
 private:
     std::string shown_;
     std::vector<std::string> secrets_;
+    struct Closer {
+        void operator()(PGconn *conn) const { PQfinish(conn); }
+    };
     std::string last_error_;
+    std::unique_ptr<PGconn, Closer> owner_;
     PGconn *conn_ = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -44,12 +45,12 @@ public:
         check_file(path, path);
         // Without this a path that starts with "file:" would be read as a URI.
         std::string name = path.starts_with("file:") ? "./" + path : path;
-        int rc = sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        sqlite3 *handle = nullptr;
+        int rc = sqlite3_open_v2(name.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        owner_.reset(handle);  // closed however the constructor ends
+        db_ = handle;
         if (rc != SQLITE_OK) {
-            std::string cause = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-            sqlite3_close(db_);
-            db_ = nullptr;
-            throw Failure(shown_ + ": cannot open: " + cause);
+            throw Failure(shown_ + ": cannot open: " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
         }
         sqlite3_busy_timeout(db_, 5000);
         exec("PRAGMA query_only = ON");
@@ -57,7 +58,6 @@ public:
         // that is not a database is reported here.
         exec_probe("main", shown_);
     }
-    ~Database() { sqlite3_close(db_); }
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
@@ -135,7 +135,11 @@ private:
         }
     }
 
+    struct Closer {
+        void operator()(sqlite3 *db) const { sqlite3_close(db); }
+    };
     std::string shown_;
+    std::unique_ptr<sqlite3, Closer> owner_;
     sqlite3 *db_ = nullptr;
 };
 
