@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <libpq-fe.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -107,6 +108,56 @@ Outcome run_nolva(const std::vector<std::string> &args, const Env &env) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = read_file(out_path);
     run.err = read_file(err_path);
+    return run;
+}
+
+Outcome run_nolva_on_terminal(const std::vector<std::string> &args) {
+    Outcome run;
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        run.err = "no pseudo-terminal";
+        return run;
+    }
+    std::string slave = ::ptsname(master);
+    TempDir io;
+    std::string out_path = io.file("out");
+    std::vector<std::string> words = {NOLVA_CLI};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (auto &w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        ::close(master);
+        run.err = "cannot start nolva";
+        return run;
+    }
+    // Read while the program runs, so that it never blocks on a full terminal.
+    int status = 0;
+    bool exited = false;
+    char buf[4096];
+    while (true) {
+        pollfd pfd{master, POLLIN, 0};
+        if (::poll(&pfd, 1, 50) > 0 && (pfd.revents & POLLIN)) {
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0) {
+                run.err.append(buf, static_cast<size_t>(n));
+                continue;
+            }
+        }
+        if (exited) break;
+        exited = ::waitpid(pid, &status, WNOHANG) == pid;
+    }
+    ::close(master);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = read_file(out_path);
     return run;
 }
 

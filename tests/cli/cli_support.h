@@ -44,6 +44,10 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 // the test's own environment. Standard input is /dev/null.
 Outcome run_nolva(const std::vector<std::string> &args, const Env &env = {});
 
+// Like run_nolva, but standard error is a terminal (a pseudo-terminal whose
+// bytes end up in `err`).
+Outcome run_nolva_on_terminal(const std::vector<std::string> &args);
+
 // Creates the SQLite database `path` by running `sql` (several statements).
 void make_sqlite(const std::string &path, const std::string &sql);
 

@@ -155,6 +155,18 @@ TEST_F(SqliteMap, StandardOutputHtmlAndView) {
     EXPECT_NE(bad.err.find("not an SVG map"), std::string::npos);
 }
 
+TEST_F(SqliteMap, ProgressLineOnlyOnATerminal) {
+    Outcome shown = run_nolva_on_terminal({"map", dir.file("library.db"), "-o", dir.file("map.svg")});
+    EXPECT_EQ(shown.status, 0);
+    for (const char *step : {"nolva: reading catalog", "nolva: layout", "nolva: writing"}) {
+        EXPECT_NE(shown.err.find(step), std::string::npos) << shown.err;
+    }
+    EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\033[K");  // the line is cleared at the end
+    Outcome quiet = run_nolva_on_terminal({"map", dir.file("library.db"), "-o", dir.file("map.svg"), "-q"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
 TEST_F(SqliteMap, VerboseReportsTheSteps) {
     Outcome run = run_nolva({"map", dir.file("library.db"), "-o", dir.file("map.svg"), "-v"});
     EXPECT_EQ(run.status, 0);
