@@ -68,14 +68,30 @@ bool file_exists(const std::string &path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+namespace {
+
+// The argument vector of a nolva run: the program, then `args`.
+class Argv {
+public:
+    explicit Argv(const std::vector<std::string> &args) : words_{NOLVA_CLI} {
+        words_.insert(words_.end(), args.begin(), args.end());
+        for (auto &w : words_) pointers_.push_back(w.data());
+        pointers_.push_back(nullptr);
+    }
+    const char *path() const { return words_[0].c_str(); }
+    char *const *data() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char *> pointers_;
+};
+
+}  // namespace
+
 Outcome run_nolva(const std::vector<std::string> &args, const Env &env) {
     TempDir io;
     std::string out_path = io.file("out"), err_path = io.file("err");
-    std::vector<std::string> words = {NOLVA_CLI};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (auto &w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    Argv argv(args);
 
     std::vector<std::string> vars;
     for (char **e = environ; *e; ++e) {
@@ -95,7 +111,7 @@ Outcome run_nolva(const std::vector<std::string> &args, const Env &env) {
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    int rc = posix_spawn(&pid, argv.path(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     Outcome run;
     if (rc != 0) {
@@ -121,18 +137,14 @@ Outcome run_nolva_on_terminal(const std::vector<std::string> &args) {
     std::string slave = ::ptsname(master);
     TempDir io;
     std::string out_path = io.file("out");
-    std::vector<std::string> words = {NOLVA_CLI};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (auto &w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    Argv argv(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, argv.path(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         ::close(master);
