@@ -217,14 +217,19 @@ TEST_F(PgFixture, MapOptions) {
     EXPECT_EQ(counted.nodes["hr.departments"]["data-row-estimate"], "1");
 }
 
-TEST_F(PgFixture, NothingIsWrittenToTheDatabase) {
-    std::string before = db().query_value(
-        "SELECT sum(n_tup_ins + n_tup_upd + n_tup_del)::text FROM pg_stat_all_tables");
-    map_of({"--count-rows"});
-    // Reads are counted as scans, writes would show up here.
-    std::string after = db().query_value(
-        "SELECT sum(n_tup_ins + n_tup_upd + n_tup_del)::text FROM pg_stat_all_tables");
-    EXPECT_EQ(before, after);
+TEST_F(PgFixture, WorksOnAReadOnlyDatabase) {
+    // Every transaction of a read-only database refuses to write, as on a
+    // standby server: the whole map, exact counts included, must still work.
+    std::string why;
+    auto ro = PgDatabase::create(why);
+    ASSERT_NE(ro, nullptr) << why;
+    ro->exec("CREATE TABLE t (id integer PRIMARY KEY); INSERT INTO t VALUES (1), (2);"
+             "ALTER DATABASE " + ro->name() + " SET default_transaction_read_only = on");
+    TempDir dir;
+    Outcome run = run_nolva({"map", ro->conninfo(), "--count-rows", "-o", dir.file("map.svg")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    MapView map = MapView::parse(read_file(dir.file("map.svg")));
+    EXPECT_EQ(map.nodes["public.t"]["data-row-estimate"], "2");
 }
 
 TEST_F(PgFixture, PasswordsNeverShown) {
