@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test: the release build with warnings as
-# errors, then the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# errors, the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the test programs under valgrind's memcheck, and
+# a bounded run of each fuzz target (NOLVA_FUZZ_SECONDS, default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -35,5 +36,11 @@ build_and_test "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== sanitizer build (ASan + UBSan) =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   build_and_test "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DNOLVA_SANITIZE=ON -DNOLVA_BUILD_BENCH=OFF
+
+echo "== memcheck (valgrind) over the release test programs =="
+"$root/scripts/memcheck.sh" "$root/build/release"
+
+echo "== fuzz smoke runs (libFuzzer, ASan + UBSan) =="
+"$root/scripts/fuzz.sh" "${NOLVA_FUZZ_SECONDS:-60}"
 
 echo "all tests passed"

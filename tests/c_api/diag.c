@@ -8,15 +8,7 @@
 #include <string.h>
 #include <unistd.h>
 
-static int failures = 0;
-
-#define CHECK(cond)                                                                   \
-    do {                                                                              \
-        if (!(cond)) {                                                                \
-            fprintf(stdout, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);  \
-            ++failures;                                                               \
-        }                                                                             \
-    } while (0)
+#include "check.h"
 
 /* Writes `text` to a fresh temporary file; its path goes to `path`. */
 static int make_file(char *path, size_t size, const char *text) {

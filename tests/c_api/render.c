@@ -7,15 +7,7 @@
 #include <xmmintrin.h>
 #endif
 
-static int failures = 0;
-
-#define CHECK(cond)                                                      \
-    do {                                                                 \
-        if (!(cond)) {                                                   \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                  \
-        }                                                                \
-    } while (0)
+#include "check.h"
 
 /* The map as a buffer, and the same bytes through a stream. */
 static void svg_api(nolva_render_ctx *ctx) {
