@@ -11,11 +11,24 @@ jobs=$(nproc)
 
 "$root/scripts/install-deps.sh"
 
+# The CLI tests read a real PostgreSQL server: pg_virtualenv (postgresql-common)
+# starts a throwaway cluster for the command it wraps, exports PGHOST, PGPORT,
+# PGUSER, PGPASSWORD and PGDATABASE to it, and drops the cluster afterwards.
+# Without it those tests report themselves skipped.
+with_postgres() {
+  if command -v pg_virtualenv >/dev/null 2>&1; then
+    pg_virtualenv "$@"
+  else
+    echo "pg_virtualenv not found: the PostgreSQL tests will be skipped"
+    "$@"
+  fi
+}
+
 build_and_test() {
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -G Ninja -DNOLVA_WERROR=ON "$@"
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  with_postgres ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
 echo "== release build =="

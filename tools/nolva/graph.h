@@ -1,0 +1,57 @@
+// Turns a Catalog into a render context of the library: one node per
+// relation, one edge per relationship; runs the chosen layout and writes the
+// SVG. Library failures become Failure exceptions with the context's message.
+#ifndef NOLVA_TOOLS_GRAPH_H
+#define NOLVA_TOOLS_GRAPH_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <nolva_render.h>
+
+#include "catalog.h"
+
+namespace nolva::cli {
+
+enum class Layout { ring, force };
+
+struct MapSettings {
+    uint32_t width = 0;    // 0: the library's default canvas
+    uint32_t height = 0;
+    bool titles = true;
+    bool data_attributes = true;
+    bool columns = true;
+    bool schema_rings = true;
+    std::string core_label;       // the database's name unless given
+    std::string core_sublabel = "nolva core";
+    Layout layout = Layout::ring;
+    uint32_t iterations = 300;    // force layout only
+};
+
+class SchemaMap {
+public:
+    SchemaMap(const Catalog &catalog, const MapSettings &settings);
+    ~SchemaMap();
+    SchemaMap(const SchemaMap &) = delete;
+    SchemaMap &operator=(const SchemaMap &) = delete;
+
+    void layout();
+    void write_svg(FILE *stream) const;
+    std::string svg();
+
+    const nolva_render_ctx &context() const { return ctx_; }
+    // The node id of a relation: "schema.name" (made unique if two clash).
+    static std::string node_id(const Relation &rel);
+
+private:
+    void add_graph(const Catalog &catalog);
+    void check(const char *what) const;
+
+    MapSettings settings_;  // the context borrows the label strings from here
+    nolva_render_ctx ctx_{};
+};
+
+}  // namespace nolva::cli
+
+#endif

@@ -1,0 +1,106 @@
+// `nolva`: draws the map of a real database and checks sigil files. It reaches
+// the library only through its public C headers, like any other caller.
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <nolva_render.h>
+
+#include "cli_args.h"
+#include "commands.h"
+#include "errors.h"
+
+using namespace nolva::cli;
+
+namespace nolva::cli {
+
+std::string main_help() {
+    return "Usage: nolva COMMAND [options]\n"
+           "\n"
+           "Draws navigable maps of databases and checks qel sigil metadata files.\n"
+           "\n"
+           "Commands:\n"
+           "  map SOURCE          draw the map of a SQLite file or a PostgreSQL database\n"
+           "  view MAP.svg        wrap a map into an interactive HTML page\n"
+           "  sigil check FILE... parse and validate sigil metadata files\n"
+           "  help [COMMAND]      show the help of nolva or of a command\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help          show this help\n"
+           "  -V, --version       show the version of the library\n"
+           "\n"
+           "Examples:\n"
+           "  nolva map shop.db -o shop.svg\n"
+           "  nolva map \"postgresql://me@localhost/shop\" --html -o shop.html\n"
+           "  nolva sigil check build/*.sigil --format json\n"
+           "\n"
+           "Run 'nolva COMMAND --help' for the options of a command.\n";
+}
+
+}  // namespace nolva::cli
+
+namespace {
+
+const std::vector<std::string> commands = {"map", "view", "sigil", "help"};
+
+int dispatch(const std::vector<std::string> &args) {
+    if (args.empty()) {
+        std::fputs(main_help().c_str(), stderr);
+        return exit_usage;
+    }
+    const std::string &word = args[0];
+    std::span<const std::string> rest(args.data() + 1, args.size() - 1);
+    if (word == "-h" || word == "--help") {
+        std::fputs(main_help().c_str(), stdout);
+        return exit_ok;
+    }
+    if (word == "-V" || word == "--version") {
+        std::printf("nolva %s\n", nolva_render_version());
+        return exit_ok;
+    }
+    if (word == "help") {
+        if (rest.empty()) {
+            std::fputs(main_help().c_str(), stdout);
+            return exit_ok;
+        }
+        std::vector<std::string> again(rest.begin(), rest.end());
+        again.push_back("--help");
+        return dispatch(again);
+    }
+    if (word == "map") return run_map(rest);
+    if (word == "view") return run_view(rest);
+    if (word == "sigil") return run_sigil(rest);
+    if (word.starts_with("-")) {
+        std::vector<std::string> options = {"--help", "--version", "-h", "-V"};
+        std::string near = nearest_word(word, options);
+        throw UsageError("unknown option '" + word + "'",
+                         near.empty() ? "see 'nolva --help'" : "did you mean '" + near + "'?");
+    }
+    std::string near = nearest_word(word, commands);
+    throw UsageError("unknown command '" + word + "'",
+                     near.empty() ? "see 'nolva --help'" : "did you mean 'nolva " + near + "'?");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    try {
+        std::vector<std::string> args(argv + 1, argv + argc);
+        return dispatch(args);
+    } catch (const UsageError &e) {
+        std::fprintf(stderr, "nolva: %s\n", e.what());
+        if (!e.hint().empty()) std::fprintf(stderr, "nolva: hint: %s\n", e.hint().c_str());
+        return exit_usage;
+    } catch (const Failure &e) {
+        std::fprintf(stderr, "nolva: %s\n", e.what());
+        return exit_failure;
+    } catch (const std::bad_alloc &) {
+        std::fputs("nolva: out of memory\n", stderr);
+        return exit_failure;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "nolva: %s\n", e.what());
+        return exit_failure;
+    }
+}

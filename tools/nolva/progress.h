@@ -1,0 +1,48 @@
+// The progress line on standard error: one line, rewritten in place while a
+// long step runs, shown only when standard error is a terminal and the user
+// did not ask for quiet. Also keeps per-step timings for --verbose.
+#ifndef NOLVA_TOOLS_PROGRESS_H
+#define NOLVA_TOOLS_PROGRESS_H
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nolva::cli {
+
+class Progress {
+public:
+    // `live` shows the line; `verbose` prints the step timings when done.
+    Progress(bool live, bool verbose);
+    ~Progress();
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+
+    // Starts a new step ("reading catalog"), ending the previous one.
+    void step(std::string_view name);
+    // Reports how far the current step got ("1200 relations"); rate-limited.
+    void detail(std::string_view text);
+    // Ends the last step and clears the line; prints timings when verbose.
+    void finish(std::string_view summary = {});
+
+    // Whether standard error is a terminal.
+    static bool stderr_is_terminal();
+
+private:
+    void end_step();
+    void draw(std::string_view text);
+
+    bool live_;
+    bool verbose_;
+    bool drawn_ = false;
+    std::string current_;
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point last_draw_;
+    std::vector<std::pair<std::string, double>> timings_;
+};
+
+}  // namespace nolva::cli
+
+#endif

@@ -1,0 +1,39 @@
+// The catalog readers: each opens its source read-only, reads the catalog
+// into a Catalog and closes the source. They only read catalog tables and
+// statistics, never the tables' contents (apart from the exact row counts
+// that --count-rows asks for). Failures throw Failure with one line that
+// names the source and the cause.
+#ifndef NOLVA_TOOLS_READERS_H
+#define NOLVA_TOOLS_READERS_H
+
+#include <string>
+#include <vector>
+
+#include "catalog.h"
+#include "source.h"
+
+namespace nolva::cli {
+
+class Progress;
+
+struct ReadOptions {
+    SchemaFilter schemas;
+    bool count_rows = false;     // exact row counts (scans every table)
+    bool sizes = true;           // storage sizes
+    Progress *progress = nullptr;
+};
+
+// A further SQLite database file shown as schema `schema`.
+struct Attachment {
+    std::string schema;
+    std::string path;
+};
+
+Catalog read_sqlite_catalog(const std::string &path, const std::vector<Attachment> &attachments,
+                            const ReadOptions &options);
+
+Catalog read_postgres_catalog(const std::string &conninfo, const ReadOptions &options);
+
+}  // namespace nolva::cli
+
+#endif
