@@ -245,7 +245,8 @@
         out: [],
         in: [],
         key: '',
-        culled: false,
+        culled: false,        // its wrap is out of the drawing
+        detailsCulled: false, // the rest of its elements are
       });
       headIndex.set(head, i);
     }
@@ -427,7 +428,7 @@
         var child = document.adoptNode(holder.firstChild);
         if (child.nodeType === 1) {
           if (hidden) child.classList.add('nv-hidden');
-          if (node.culled) child.classList.add('nv-culled');
+          if (node.detailsCulled) child.classList.add('nv-culled');
         }
         fragment.appendChild(child);
       }
@@ -688,13 +689,17 @@
     }
   }
 
-  // A large map seen close up keeps only what lies in and around the window
-  // in its drawing: tables and keys far outside are taken out (display:
-  // none), so that a zoom step lays out, paints and rasterises what can be
-  // seen rather than the whole map. The kept region is the window grown by
+  // A large map keeps in its drawing only what can be seen: tables and keys
+  // far outside the window are taken out (display: none), and so are the
+  // names, inner rings and column orbits of every table while the map is
+  // seen from afar. A zoom step then lays out, paints and rasterises what is
+  // on screen rather than the whole map, and a jump from the whole map to a
+  // close-up touches the few tables that come into view plus one element
+  // per table that goes out of it. The kept region is the window grown by
   // half its size on every side; it is worked out again only when the window
   // leaves it or shrinks well inside it, so a pan rarely changes anything.
   var cull = null; // { x0, y0, x1, y1 } in canvas units, or null: nothing culled
+  var cullDetails = null; // whether the tables' details were left out last time
 
   function windowRect() {
     var x0 = -view.tx / view.k, y0 = -view.ty / view.k;
@@ -714,22 +719,35 @@
     return true;
   }
 
+  function setDetailsCulled(n, out) {
+    n.detailsCulled = out;
+    for (var el = n.head.nextElementSibling; el && el !== nextHead(n); el = el.nextElementSibling) {
+      el.classList.toggle('nv-culled', out);
+    }
+  }
+
+  function nextHead(n) { return n.index + 1 < nodes.length ? nodes[n.index + 1].head : null; }
+
   function updateCulling() {
     if (!detail.enabled) return;
+    var far = view.k < detail.labelsAt;
     var w = windowRect();
     var ww = w.x1 - w.x0, wh = w.y1 - w.y0;
-    if (cull && w.x0 >= cull.x0 && w.y0 >= cull.y0 && w.x1 <= cull.x1 && w.y1 <= cull.y1 &&
-        (cull.x1 - cull.x0) < ww * 4) return;
+    if (far === cullDetails && cull && w.x0 >= cull.x0 && w.y0 >= cull.y0 && w.x1 <= cull.x1 &&
+        w.y1 <= cull.y1 && (cull.x1 - cull.x0) < ww * 4) return;
     var next = { x0: w.x0 - ww / 2, y0: w.y0 - wh / 2, x1: w.x1 + ww / 2, y1: w.y1 + wh / 2 };
     var everything = next.x0 <= bounds.x0 && next.y0 <= bounds.y0 && next.x1 >= bounds.x1 && next.y1 >= bounds.y1;
-    if (everything && !cull) return;
+    if (everything && !cull && far === cullDetails) return;
     cull = everything ? null : next;
+    cullDetails = far;
     nodes.forEach(function (n) {
       var m = n.r + 120;
       var out = cull !== null && (n.x + m < cull.x0 || n.x - m > cull.x1 || n.y + m < cull.y0 || n.y - m > cull.y1);
-      if (out === n.culled) return;
-      n.culled = out;
-      eachInRun(n, function (el) { el.classList.toggle('nv-culled', out); });
+      if (out !== n.culled) {
+        n.culled = out;
+        n.head.classList.toggle('nv-culled', out);
+      }
+      if ((out || far) !== n.detailsCulled) setDetailsCulled(n, out || far);
     });
     edges.forEach(function (e) {
       var out = false;
