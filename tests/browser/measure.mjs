@@ -131,5 +131,8 @@ console.log(`    of which reading the page+map:   median ${ms(summary.parsed.med
 line('zoom step, whole map in view:', 'zoomFar');
 line('zoom step, close up:', 'zoomNear');
 line('selection by click:', 'select');
-line('search pick (select and zoom in):', 'search');
+// The search's Enter is left to the main-thread time: the browser credits
+// that keystroke with a frame presented before the jump's work was done.
+console.log(`  ${'search pick (select and zoom in):'.padEnd(34)} main thread: median ${ms(summary.searchFrame.median)},` +
+  ` worst ${ms(summary.searchFrame.max)}`);
 if (process.argv.includes("--json")) console.log(JSON.stringify({ summary, results }));
