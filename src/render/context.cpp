@@ -61,15 +61,18 @@ void sanitize(nolva_render_options &o) noexcept {
     if (o.core_sublabel == nullptr) o.core_sublabel = kDefaultCoreSublabel;
 }
 
-// Lowest index of a node whose id equals `id`, or -1.
-int32_t find_node(const nolva_render_ctx *ctx, const char *id) noexcept {
-    for (uint32_t i = 0; i < ctx->node_count; ++i) {
+// Sets `from` and `to` to the lowest index of a node whose id equals
+// `from_id` and `to_id` respectively, or -1; one pass serves both ends.
+void resolve_endpoints(const nolva_render_ctx *ctx, const char *from_id, const char *to_id,
+                       int32_t *from, int32_t *to) noexcept {
+    *from = -1;
+    *to = -1;
+    for (uint32_t i = 0; i < ctx->node_count && (*from < 0 || *to < 0); ++i) {
         const char *candidate = ctx->nodes[i].id;
-        if (candidate != nullptr && std::strcmp(candidate, id) == 0) {
-            return static_cast<int32_t>(i);
-        }
+        if (candidate == nullptr) continue;
+        if (*from < 0 && std::strcmp(candidate, from_id) == 0) *from = static_cast<int32_t>(i);
+        if (*to < 0 && std::strcmp(candidate, to_id) == 0) *to = static_cast<int32_t>(i);
     }
-    return -1;
 }
 
 // Copies the caller's columns into `node`. False when the array cannot be
@@ -207,8 +210,7 @@ extern "C" int nolva_render_add_edge(nolva_render_ctx *ctx, const nolva_render_e
     stored->inferred = edge->inferred;
     // Resolve against the caller's ids: the stored copies may be null after
     // a failed copy, and the answer must not depend on that.
-    stored->from_index = find_node(ctx, edge->from_id);
-    stored->to_index = find_node(ctx, edge->to_id);
+    resolve_endpoints(ctx, edge->from_id, edge->to_id, &stored->from_index, &stored->to_index);
     return 1;
 }
 
