@@ -247,6 +247,7 @@
         key: '',
         culled: false,        // its wrap is out of the drawing
         detailsCulled: false, // the rest of its elements are
+        near: false,          // its wrap is drawn in full (seen close up)
       });
       headIndex.set(head, i);
     }
@@ -333,6 +334,7 @@
         from: from,
         to: resolve(numberAttr(line, 'x2'), numberAttr(line, 'y2'), wrap.getAttribute('data-fk-to'), from),
         culled: false,
+        near: false, // drawn in full (seen close up)
       };
       edges.push(edge);
       edgeIndex.set(wrap, edge.index);
@@ -683,23 +685,35 @@
       detail.columns = columns;
       svg.classList.toggle('nv-lod-columns', !columns);
     }
-    if (labels !== detail.labels) {
-      detail.labels = labels;
-      svg.classList.toggle('nv-lod-details', !labels);
-    }
+    detail.labels = labels; // drawn table by table: see updateCulling
   }
 
   // A large map keeps in its drawing only what can be seen: tables and keys
   // far outside the window are taken out (display: none), and so are the
   // names, inner rings and column orbits of every table while the map is
   // seen from afar. A zoom step then lays out, paints and rasterises what is
-  // on screen rather than the whole map, and a jump from the whole map to a
-  // close-up touches the few tables that come into view plus one element
-  // per table that goes out of it. The kept region is the window grown by
-  // half its size on every side; it is worked out again only when the window
-  // leaves it or shrinks well inside it, so a pan rarely changes anything.
+  // on screen rather than the whole map. The kept region is the window grown
+  // by half its size on every side; it is worked out again only when the
+  // window leaves it or shrinks well inside it, so a pan rarely changes
+  // anything.
+  //
+  // The frame that changes the region brings its tables and keys into the
+  // drawing, and the details of the selected tables. The details of the
+  // other tables, their column orbits, and the taking out of what left the
+  // region follow in the next frames, a bounded number of elements per
+  // frame: a jump from the whole map to a close-up would otherwise restyle
+  // every table and key of the map in one frame. Until then what left the
+  // region is merely drawn off screen.
+  //
+  // The plain drawing of far-off keys and tables is likewise a class on each
+  // key and table (nv-near marks those drawn in full), set as they come into
+  // view, rather than one class on the map: switching that would restyle
+  // every key and table at once.
   var cull = null; // { x0, y0, x1, y1 } in canvas units, or null: nothing culled
-  var cullDetails = null; // whether the tables' details were left out last time
+  var cullDetails = null; // whether the tables' details are left out
+  var tidy = { fill: 0, node: 0, edge: 0, requested: false };
+  var TIDY_BUDGET = 1500;  // elements restyled per frame
+  var COLUMNS_BUDGET = 12; // tables whose orbits are drawn per frame
 
   function windowRect() {
     var x0 = -view.tx / view.k, y0 = -view.ty / view.k;
@@ -719,14 +733,34 @@
     return true;
   }
 
-  function setDetailsCulled(n, out) {
-    n.detailsCulled = out;
-    for (var el = n.head.nextElementSibling; el && el !== nextHead(n); el = el.nextElementSibling) {
-      el.classList.toggle('nv-culled', out);
-    }
+  function nodeOut(n) {
+    var m = n.r + 120;
+    return cull !== null && (n.x + m < cull.x0 || n.x - m > cull.x1 || n.y + m < cull.y0 || n.y - m > cull.y1);
+  }
+
+  function edgeOut(e) {
+    if (cull === null || e.from < 0 || e.to < 0) return false;
+    var a = nodes[e.from], b = nodes[e.to];
+    return !lineMeetsRect(a.x, a.y, b.x, b.y, cull);
   }
 
   function nextHead(n) { return n.index + 1 < nodes.length ? nodes[n.index + 1].head : null; }
+
+  // Returns how many elements changed.
+  function setDetailsCulled(n, out) {
+    var changed = 0;
+    n.detailsCulled = out;
+    for (var el = n.head.nextElementSibling; el && el !== nextHead(n); el = el.nextElementSibling) {
+      el.classList.toggle('nv-culled', out);
+      changed++;
+    }
+    return changed;
+  }
+
+  function showItem(item, el, near) {
+    if (item.culled) { item.culled = false; el.classList.remove('nv-culled'); }
+    if (item.near !== near) { item.near = near; el.classList.toggle('nv-near', near); }
+  }
 
   function updateCulling() {
     if (!detail.enabled) return;
@@ -738,34 +772,66 @@
     var next = { x0: w.x0 - ww / 2, y0: w.y0 - wh / 2, x1: w.x1 + ww / 2, y1: w.y1 + wh / 2 };
     var everything = next.x0 <= bounds.x0 && next.y0 <= bounds.y0 && next.x1 >= bounds.x1 && next.y1 >= bounds.y1;
     if (everything && !cull && far === cullDetails) return;
+    var first = cullDetails === null;
     cull = everything ? null : next;
     cullDetails = far;
     nodes.forEach(function (n) {
-      var m = n.r + 120;
-      var out = cull !== null && (n.x + m < cull.x0 || n.x - m > cull.x1 || n.y + m < cull.y0 || n.y - m > cull.y1);
-      if (out !== n.culled) {
-        n.culled = out;
-        n.head.classList.toggle('nv-culled', out);
-      }
-      if ((out || far) !== n.detailsCulled) setDetailsCulled(n, out || far);
+      if (nodeOut(n)) return;
+      showItem(n, n.head, !far);
+      if (!far && n.detailsCulled && overlayMembers.has(n.index)) setDetailsCulled(n, false);
     });
-    edges.forEach(function (e) {
-      var out = false;
-      if (cull !== null && e.from >= 0 && e.to >= 0) {
-        var a = nodes[e.from], b = nodes[e.to];
-        out = !lineMeetsRect(a.x, a.y, b.x, b.y, cull);
+    edges.forEach(function (e) { if (!edgeOut(e)) showItem(e, e.wrap, !far); });
+    tidy.fill = 0;
+    tidy.node = 0;
+    tidy.edge = 0;
+    if (first) tidyUp(Infinity); // nothing is on screen yet: all in one go
+    else requestTidy();
+  }
+
+  function requestTidy() {
+    if (tidy.requested) return;
+    tidy.requested = true;
+    requestAnimationFrame(function () { tidyUp(TIDY_BUDGET); });
+  }
+
+  // One frame's share of what the region asks for: first the details of its
+  // tables, then the column orbits of those in the window, then taking out
+  // what left it. Goes on in the next frame while anything is left.
+  function tidyUp(budget) {
+    tidy.requested = false;
+    if (!detail.enabled) return;
+    var far = cullDetails;
+    for (; !far && tidy.fill < nodes.length && budget > 0; tidy.fill++) {
+      var shown = nodes[tidy.fill];
+      if (shown.detailsCulled && !shown.culled && !nodeOut(shown)) budget -= setDetailsCulled(shown, false);
+    }
+    if (budget > 0 && drawVisibleColumns(budget === Infinity ? Infinity : COLUMNS_BUDGET)) budget = 0;
+    for (; tidy.node < nodes.length && budget > 0; tidy.node++) {
+      var n = nodes[tidy.node];
+      var out = nodeOut(n);
+      if (out && !n.culled) {
+        n.culled = true;
+        n.head.classList.add('nv-culled');
+        budget--;
       }
-      if (out !== e.culled) {
-        e.culled = out;
-        e.wrap.classList.toggle('nv-culled', out);
+      if ((out || far) && !n.detailsCulled) budget -= setDetailsCulled(n, true);
+    }
+    for (; tidy.edge < edges.length && budget > 0; tidy.edge++) {
+      var e = edges[tidy.edge];
+      if (!e.culled && edgeOut(e)) {
+        e.culled = true;
+        e.wrap.classList.add('nv-culled');
+        budget--;
       }
-    });
+    }
+    if (budget <= 0) requestTidy();
   }
 
   // Close up, the tables in view (and a margin around it) get their column
-  // orbits drawn; a selection showing one of them is drawn again with them.
-  function drawVisibleColumns() {
-    if (!lazyLeft || !detail.columns) return;
+  // orbits drawn, up to `most` tables; a selection showing one of them is
+  // drawn again with them. Returns whether any were left for later.
+  function drawVisibleColumns(most) {
+    if (!lazyLeft || !detail.columns) return false;
     var x0 = -view.tx / view.k, y0 = -view.ty / view.k;
     var x1 = x0 + screen.w / view.k, y1 = y0 + screen.h / view.k;
     var list = [];
@@ -774,10 +840,15 @@
       if (lazyColumns[i] === null || !isShown(n)) continue;
       var m = n.r + 120;
       if (n.x + m < x0 || n.x - m > x1 || n.y + m < y0 || n.y - m > y1) continue;
+      if (list.length === most) return finish(true);
       list.push(n);
     }
-    var drawn = drawColumns(list);
-    if (selection && drawn.some(function (n) { return overlayMembers.has(n.index); })) drawSelection();
+    return finish(false);
+    function finish(more) {
+      var drawn = drawColumns(list);
+      if (selection && drawn.some(function (n) { return overlayMembers.has(n.index); })) drawSelection();
+      return more;
+    }
   }
 
   function requestRender() {
@@ -793,9 +864,10 @@
     overlay.root.style.transform = transform;
     updateDetail();
     updateCulling();
-    drawVisibleColumns();
+    if (lazyLeft && detail.columns) requestTidy(); // orbits for what came into view
     zoomLabel.textContent = Math.round(view.k * 100) + '%';
     scheduleHash();
+    scrollPanel();
   }
 
   // ------------------------------------------------------------ selection
@@ -924,11 +996,28 @@
     return list;
   }
 
-  function openPanel(children) {
+  // The panel opens at its top, or with `row` in the middle. It is scrolled
+  // in the next frame, after the view's changes for that frame: scrolling
+  // lays the page out, and doing it any earlier would lay it out once more
+  // for the frame itself.
+  var panelScroll = null;
+
+  function openPanel(children, row) {
     panelBody.replaceChildren.apply(panelBody, children.filter(function (c) { return c != null; }));
     panel.hidden = false;
-    panel.scrollTop = 0;
     app.classList.add('nv-has-panel');
+    if (panelScroll === null) {
+      requestAnimationFrame(function () { if (!frameRequested) scrollPanel(); }); // else render() does
+    }
+    panelScroll = row || panel;
+  }
+
+  function scrollPanel() {
+    var target = panelScroll;
+    panelScroll = null;
+    if (target === null || panel.hidden) return;
+    if (target === panel) panel.scrollTop = 0;
+    else if (target.isConnected) target.scrollIntoView({ block: 'center' });
   }
 
   function describeColumns(edgeWrap) {
@@ -1020,8 +1109,7 @@
       h('h3', null, 'Columns (' + columns.length + ')'),
       columnTable || h('p', { class: 'nv-none' }, 'No columns.'),
     ].concat(edgeSection('References', node.out, node, true),
-      edgeSection('Referenced by', node.in, node, false)));
-    if (hitRow) hitRow.scrollIntoView({ block: 'center' });
+      edgeSection('Referenced by', node.in, node, false)), hitRow);
   }
 
   function showSchemaPanel(schema) {
@@ -1578,6 +1666,7 @@
       plural(schemas.length, 'schema', 'schemas');
     detail.enabled = lazyColumns !== null ||
       (groups.tables !== null && groups.tables.childElementCount > 12000);
+    svg.classList.toggle('nv-lod', detail.enabled);
     measureScreen();
     updateLimits();
     bindEvents();
