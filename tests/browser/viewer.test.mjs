@@ -427,3 +427,54 @@ test('a large map draws column orbits only close up, and only where it is looked
   assert.equal((await count()).shown, 0);
   assert.deepEqual(faults, []);
 });
+
+test('on a large map a search jump shows the found table at once and fills in the rest over the next frames', async () => {
+  const { page, faults } = await open(files.large);
+  // Per table: whether its wrap and its name label are drawn, and where its
+  // centre is on screen.
+  const tables = () => page.evaluate(() => {
+    const v = window.nolvaViewer.view;
+    const drawn = (el) => el !== null && getComputedStyle(el).display !== 'none';
+    return [...document.querySelectorAll('#table_nodes > g.system-node-wrap')].map((head) => {
+      let label = null;
+      for (let el = head.nextElementSibling; el && !el.matches('g.system-node-wrap'); el = el.nextElementSibling) {
+        if (el.matches('text.hash')) label = el;
+      }
+      const c = head.querySelector('circle');
+      return {
+        name: head.dataset.table,
+        x: Number(c.getAttribute('cx')) * v.k + v.tx,
+        y: Number(c.getAttribute('cy')) * v.k + v.ty,
+        head: drawn(head),
+        label: drawn(label),
+      };
+    });
+  });
+  const onScreen = (t) => t.x > 0 && t.x < 1280 && t.y > 0 && t.y < 800;
+  const farOff = (t) => t.x < -3000 || t.x > 4300 || t.y < -2500 || t.y > 3300;
+  assert.ok((await tables()).every((t) => t.head && !t.label), 'from afar: every table, no labels');
+
+  await page.keyboard.press('/');
+  await page.keyboard.type('sales.');
+  await page.keyboard.press('Enter');
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done())));
+  const name = (await state(page)).selection.name;
+  const found = (await tables()).find((t) => t.name === name);
+  assert.ok(found.head && found.label && onScreen(found), JSON.stringify(found));
+  assert.equal(await page.locator(`#nv-overlay g.system-node-wrap[data-table="${name}"]`).count(), 1);
+  assert.ok(await page.locator(`#nv-overlay .system-column-wrap[data-table="${name}"]`).count() >= 3);
+
+  // Shortly after, every table in the window is drawn with its name, and the
+  // tables far outside it have left the drawing.
+  let seen;
+  for (let tries = 0; tries < 50; tries++) {
+    seen = await tables();
+    if (seen.filter(onScreen).every((t) => t.head && t.label) && seen.filter(farOff).every((t) => !t.head && !t.label)) break;
+    await page.waitForTimeout(100);
+  }
+  assert.ok(seen.filter(onScreen).length > 3, 'a close-up with neighbours');
+  assert.deepEqual(seen.filter(onScreen).filter((t) => !t.head || !t.label).map((t) => t.name), []);
+  assert.ok(seen.filter(farOff).length > 400);
+  assert.deepEqual(seen.filter(farOff).filter((t) => t.head || t.label).map((t) => t.name), []);
+  assert.deepEqual(faults, []);
+});
