@@ -478,3 +478,43 @@ test('on a large map a search jump shows the found table at once and fills in th
   assert.deepEqual(seen.filter(farOff).filter((t) => t.head || t.label).map((t) => t.name), []);
   assert.deepEqual(faults, []);
 });
+
+test('close up, inferred keys lose their dashes but keep a look of their own; no key draws as a layer', async () => {
+  const { page, faults } = await open(files.html);
+  // Per kind of key, in the map and in the selection's overlay: dash pattern,
+  // colour, element opacity.
+  const looks = () => page.evaluate(() => {
+    const look = (el) => {
+      const s = getComputedStyle(el);
+      return { dash: s.strokeDasharray, stroke: s.stroke, opacity: s.opacity };
+    };
+    const pick = (selector) => { const el = document.querySelector(selector); return el && look(el); };
+    return {
+      inferred: pick('#fk_edges g[data-fk-type="inferred"] > :is(line, path)'),
+      declared: pick('#fk_edges g[data-fk-type="declared"] > :is(line, path)'),
+      overlay: pick('#nv-overlay g[data-fk-type="inferred"] > :is(line, path)'),
+      dashes: window.nolvaViewer.detail.dashes,
+    };
+  });
+  const far = await looks();
+  assert.equal(far.dashes, true);
+  assert.notEqual(far.inferred.dash, 'none', 'the whole map: inferred keys dashed');
+  assert.equal(far.declared.dash, 'none');
+
+  // Select a table with an inferred key and zoom in on it.
+  const inferred = shop.keys.find((k) => k['data-fk-type'] === 'inferred');
+  const [schema, name] = inferred['data-fk-from'].split('.');
+  await page.goto(`file://${files.html}#table=${encodeURIComponent(schema)}/${encodeURIComponent(name)}`);
+  await page.waitForFunction(() => window.nolvaViewer && window.nolvaViewer.ready);
+  for (let i = 0; i < 6; i++) await page.keyboard.press('+');
+  await settle(page);
+  await settle(page);
+  const close = await looks();
+  assert.equal(close.dashes, false);
+  for (const kind of ['inferred', 'declared', 'overlay']) {
+    assert.equal(close[kind].dash, 'none', kind);
+    assert.equal(close[kind].opacity, '1', kind);
+  }
+  assert.notEqual(close.inferred.stroke, close.declared.stroke, 'inferred keys keep a colour of their own');
+  assert.deepEqual(faults, []);
+});

@@ -131,6 +131,10 @@
   var MARK_NAME = '\n    <text class="hash"';
   var MARK_END = '\n  </g>\n</svg>';
   var LAZY_ABOVE = 4 * 1024 * 1024; // characters of map text
+  // Elements among the tables above which the map is drawn by level of
+  // detail (a hundred-odd tables): close up, every name and column label of
+  // a map drawn in full is painted again on each frame, seen or not.
+  var LOD_ABOVE = 1500;
 
   // Splits the map text into the drawing without column orbits and the
   // orbits of each table, or returns null when the text is not laid out
@@ -509,6 +513,8 @@
   var overlayEdges = new Map();
   var overlayMembers = new Set(); // tables drawn in the overlay
   var detail = { enabled: false, columnsAt: 0.6, labelsAt: 0.3, columns: true, labels: true };
+  // Beyond this scale keys are drawn without dash patterns (see updateDashes).
+  var dashes = { plainAt: 0.5, plain: false };
   var frameRequested = false;
   var ZOOM_STEP = 1.4;
 
@@ -590,6 +596,21 @@
     var fit = fitScale({ w: screen.w, h: screen.h });
     limits.min = Math.min(fit / 4, 0.5);
     limits.max = Math.max(16, fit * 4);
+    dashes.plainAt = Math.min(0.5, fit * 2);
+  }
+
+  // A dash pattern is drawn dash by dash along the whole line, on screen or
+  // not: close up, the keys of a table referenced by thousands run for tens
+  // of thousands of pixels each and would take seconds per frame. Beyond
+  // twice the fitted scale (or half size) inferred keys are therefore told
+  // from declared ones by colour and weight instead of dashes (see the
+  // stylesheet's nv-plain rules). One class on the map switches it; only the
+  // dashed shapes depend on it, so only they are restyled.
+  function updateDashes() {
+    var plain = view.k >= dashes.plainAt;
+    if (plain === dashes.plain) return;
+    dashes.plain = plain;
+    svg.classList.toggle('nv-plain', plain);
   }
 
   function fitView() {
@@ -862,6 +883,7 @@
     var transform = 'matrix(' + view.k + ',0,0,' + view.k + ',' + view.tx + ',' + view.ty + ')';
     viewport.style.transform = transform;
     overlay.root.style.transform = transform;
+    updateDashes();
     updateDetail();
     updateCulling();
     if (lazyLeft && detail.columns) requestTidy(); // orbits for what came into view
@@ -1665,7 +1687,7 @@
       plural(edges.length, 'foreign key', 'foreign keys') + ' \u00b7 ' +
       plural(schemas.length, 'schema', 'schemas');
     detail.enabled = lazyColumns !== null ||
-      (groups.tables !== null && groups.tables.childElementCount > 12000);
+      (groups.tables !== null && groups.tables.childElementCount > LOD_ABOVE);
     svg.classList.toggle('nv-lod', detail.enabled);
     measureScreen();
     updateLimits();
@@ -1696,7 +1718,7 @@
       return { type: 'table', schema: selection.node.schema, name: selection.node.name, column: selection.column };
     },
     get counts() { return { tables: nodes.length, edges: edges.length, schemas: schemas.length }; },
-    get detail() { return { columns: detail.columns, labels: detail.labels }; },
+    get detail() { return { columns: detail.columns, labels: detail.labels, dashes: !dashes.plain }; },
     // Where a table's centre is on screen, in client coordinates.
     locate: function (schema, name) {
       var node = nodes.find(function (n) { return n.schema === schema && n.name === name; });
