@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config            # build
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   libxml2-dev                                 # well-formedness checks of the SVG
+  zlib1g-dev                                  # the viewer page packs its map with gzip
   libsqlite3-dev sqlite3                      # the CLI's SQLite reader and the example database
   libpq-dev postgresql postgresql-common      # the CLI's PostgreSQL reader and its test server
   clang libclang-rt-14-dev                    # libFuzzer targets

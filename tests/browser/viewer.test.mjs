@@ -110,8 +110,8 @@ before(async () => {
   run(nolva, ['map', ...source, '--html', '-o', files.html]);
   run(nolva, ['view', files.svg, '-o', files.viewed]);
   run(nolva, ['map', ...source, '--no-data-attributes', '--no-titles', '--no-schema-rings', '--html', '-o', files.bare]);
-  // A map that passed through another tool and picked up a comment: it can
-  // no longer travel as a data block and goes into the page as markup.
+  // A map that passed through another tool and picked up a comment: the
+  // page carries it whole rather than cut into drawing and orbits.
   const svg = readFileSync(files.svg, 'utf8');
   const edited = join(artifacts, 'shop-edited.svg');
   writeFileSync(edited, svg.replace('</desc>\n', '</desc>\n  <!-- checked by hand -->\n'));
@@ -412,6 +412,9 @@ test('a large map draws column orbits only close up, and only where it is looked
   const s = await state(page);
   assert.equal(s.detail.columns, true);
   const name = s.selection.name;
+  await page.waitForFunction((n) => document.querySelectorAll(`#nv-overlay .system-column-wrap[data-table="${n}"]`).length > 0,
+    name, { timeout: 5000 });
+  await settle(page);
   const own = await page.evaluate((n) => ({
     drawn: document.querySelectorAll(`#table_nodes .system-column-wrap[data-table="${n}"]`).length,
     overlay: document.querySelectorAll(`#nv-overlay .system-column-wrap[data-table="${n}"]`).length,
@@ -462,7 +465,9 @@ test('on a large map a search jump shows the found table at once and fills in th
   const found = (await tables()).find((t) => t.name === name);
   assert.ok(found.head && found.label && onScreen(found), JSON.stringify(found));
   assert.equal(await page.locator(`#nv-overlay g.system-node-wrap[data-table="${name}"]`).count(), 1);
-  assert.ok(await page.locator(`#nv-overlay .system-column-wrap[data-table="${name}"]`).count() >= 3);
+  // Its column orbits follow as soon as their block is unpacked.
+  await page.waitForFunction((n) => document.querySelectorAll(`#nv-overlay .system-column-wrap[data-table="${n}"]`).length >= 3,
+    name, { timeout: 5000 });
 
   // Shortly after, every table in the window is drawn with its name, and the
   // tables far outside it have left the drawing.

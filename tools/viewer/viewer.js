@@ -1,6 +1,6 @@
 /* The map viewer: pan and zoom, search, table and schema selection with a
  * side panel, schema toggles and deep links, over an SVG map written by
- * libnolva_ravuzo and placed inline in this page.
+ * libnolva_ravuzo and carried packed in this page.
  *
  * Everything the viewer knows about the map it reads once, at load, from the
  * map's own markup: the data-* attributes of the node, edge and schema
@@ -121,49 +121,32 @@
 
   // ------------------------------------------------------------ the map
 
-  // The map comes either as markup inside the stage or, normally, as the
-  // text of a data block. From the text the viewer draws everything but the
-  // column orbits at once; each table's orbits are kept as text and drawn
-  // when the table first comes into view close up, or is selected.
-  var MARK_NODES = '\n  <g id="table_nodes">';
-  var MARK_NODE = '\n    <g class="system-node-wrap"';
-  var MARK_COLUMNS = '\n      <circle class="col-orbit"';
-  var MARK_NAME = '\n    <text class="hash"';
-  var MARK_END = '\n  </g>\n</svg>';
-  var LAZY_ABOVE = 4 * 1024 * 1024; // characters of map text
+  // The page carries the map gzip-compressed and base64-encoded in data
+  // blocks: the drawing without the tables' column orbits, and the orbits in
+  // blocks of a few hundred tables (or the whole map in one block, when it
+  // was not laid out the way the library writes it). The drawing is unpacked
+  // at once; a block of orbits only when one of its tables is shown close up
+  // or selected, its orbits then kept as text per table until drawn.
+  var columnBlocks = [];   // { el, first, count, loading }
+  var blockOfTable = null; // table index -> index into columnBlocks
   // Elements among the tables above which the map is drawn by level of
   // detail (a hundred-odd tables): close up, every name and column label of
   // a map drawn in full is painted again on each frame, seen or not.
   var LOD_ABOVE = 1500;
 
-  // Splits the map text into the drawing without column orbits and the
-  // orbits of each table, or returns null when the text is not laid out
-  // line by line the way the library writes it.
-  function splitColumns(text) {
-    var open = text.indexOf(MARK_NODES);
-    var close = text.lastIndexOf(MARK_END);
-    if (open < 0 || close < open) return null;
-    var at = text.indexOf(MARK_NODE, open);
-    if (at < 0 || at > close) return null;
-    var pieces = [text.slice(0, at)];
-    var columns = [];
-    while (at >= 0) {
-      var next = text.indexOf(MARK_NODE, at + MARK_NODE.length);
-      if (next < 0 || next > close) next = close;
-      var orbit = text.indexOf(MARK_COLUMNS, at);
-      if (orbit >= 0 && orbit < next) {
-        var name = text.indexOf(MARK_NAME, orbit);
-        if (name < 0 || name > next) return null;
-        pieces.push(text.slice(at, orbit), text.slice(name, next));
-        columns.push(text.slice(orbit, name));
-      } else {
-        pieces.push(text.slice(at, next));
-        columns.push(null);
-      }
-      at = next === close ? -1 : next;
-    }
-    pieces.push(text.slice(close));
-    return { markup: pieces.join(''), columns: columns };
+  function bytesOf(text) {
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
+    var binary = atob(text);
+    var bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  // The text of a data block; the block gives up its copy once read.
+  function unpack(el) {
+    var stream = new Blob([bytesOf(el.textContent)]).stream().pipeThrough(new DecompressionStream('gzip'));
+    el.textContent = '';
+    return new Response(stream).text();
   }
 
   // The browser's own HTML parser, in a document of its own where nothing
@@ -172,28 +155,60 @@
     return new DOMParser().parseFromString(markup, 'text/html');
   }
 
-  function loadMap() {
-    var inline = stage.querySelector('svg');
-    if (inline) return inline;
+  function readMap() {
     var data = document.getElementById('nv-map');
-    var text = data ? data.textContent : '';
-    var split = text.length > LAZY_ABOVE ? splitColumns(text) : null;
-    var map = parseMarkup(split ? split.markup : text).querySelector('svg');
-    if (split && map &&
-        map.querySelectorAll('g#table_nodes > g.system-node-wrap').length !== split.columns.length) {
-      split = null; // the cut did not find every table: read the map whole
-      map = parseMarkup(text).querySelector('svg');
-    }
-    if (!map) return null;
-    stage.appendChild(document.adoptNode(map));
-    if (split) {
-      lazyColumns = split.columns;
-      lazyLeft = lazyColumns.filter(function (c) { return c !== null; }).length;
-    }
-    return map;
+    if (!data) return Promise.resolve(null);
+    return unpack(data).then(function (text) {
+      var map = parseMarkup(text).querySelector('svg');
+      if (!map) return null;
+      stage.appendChild(document.adoptNode(map));
+      document.querySelectorAll('script.nv-map-columns').forEach(function (el) {
+        var first = Number(el.getAttribute('data-first')), count = Number(el.getAttribute('data-count'));
+        var expected = columnBlocks.length ? columnBlocks[columnBlocks.length - 1].first + columnBlocks[columnBlocks.length - 1].count : 0;
+        if (first === expected && count > 0) columnBlocks.push({ el: el, first: first, count: count, loading: false });
+      });
+      if (columnBlocks.length) {
+        var last = columnBlocks[columnBlocks.length - 1];
+        lazyColumns = new Array(last.first + last.count); // undefined: still packed
+        lazyLeft = lazyColumns.length;
+        blockOfTable = new Int32Array(lazyColumns.length);
+        columnBlocks.forEach(function (block, b) { blockOfTable.fill(b, block.first, block.first + block.count); });
+        // A map drawn without data attributes or tooltips names its tables'
+        // schemas only in their column groups: those are needed at once.
+        var head = map.querySelector('g#table_nodes > g.system-node-wrap');
+        if (head && head.getAttribute('data-schema') === null && !head.querySelector('title')) {
+          columnBlocks.forEach(function (block) { block.loading = true; });
+          return Promise.all(columnBlocks.map(unpackBlock)).then(function () { return map; });
+        }
+      }
+      return map;
+    });
   }
 
-  svg = loadMap();
+  // A block's orbits, one per table (separated by a character no XML text
+  // holds), become text for their tables.
+  function unpackBlock(block) {
+    return unpack(block.el).then(function (text) {
+      var parts = text.split('\u0000');
+      for (var j = 0; j < block.count; j++) {
+        var i = block.first + j;
+        if (lazyColumns[i] !== undefined) continue;
+        if (parts[j]) lazyColumns[i] = parts[j];
+        else { lazyColumns[i] = null; lazyLeft--; }
+      }
+    });
+  }
+
+  readMap().then(function (map) {
+    svg = map;
+    main();
+  }, function (err) {
+    app.classList.remove('nv-loading');
+    message.textContent = 'The viewer could not read this map: ' + err.message;
+    throw err;
+  });
+
+  function main() {
   var mapLoaded = performance.now();
   if (!svg) {
     message.textContent = 'This page holds no map.';
@@ -273,6 +288,10 @@
         for (var k = 1; k < lines.length; k++) {
           if (lines[k].startsWith('schema: ')) { node.schema = lines[k].slice(8); break; }
         }
+      }
+      if (node.schema === null && lazyColumns && typeof lazyColumns[j] === 'string') {
+        var named = /<g class="system-column-wrap"[^>]*? data-schema="([^"]*)"/.exec(lazyColumns[j]);
+        if (named) node.schema = named[1].replace(/&(lt|gt|quot|apos|amp);/g, function (_, e) { return XML_ENTITIES[e]; });
       }
       if (node.schema === null) {
         // Column groups always name their table's schema.
@@ -412,7 +431,12 @@
   // the table's name.
   function drawColumns(list) {
     if (!lazyColumns) return [];
-    var todo = list.filter(function (node) { return lazyColumns[node.index] !== null; });
+    var todo = [];
+    list.forEach(function (node) {
+      var text = lazyColumns[node.index];
+      if (text === undefined) loadBlock(blockOfTable[node.index]);
+      else if (text !== null) todo.push(node);
+    });
     if (!todo.length) return todo;
     var markup = '<svg xmlns="' + SVG_NS + '">' + todo.map(function (node) {
       var text = '<g>' + lazyColumns[node.index] + '\n</g>';
@@ -441,6 +465,28 @@
       groups.tables.insertBefore(fragment, before);
     });
     return todo;
+  }
+
+  // Unpacks a block of orbits; its tables are drawn as they are wanted.
+  function loadBlock(b) {
+    var block = columnBlocks[b];
+    if (block.loading) return;
+    block.loading = true;
+    unpackBlock(block).then(function () { columnsArrived(block); });
+  }
+
+  // A selected table of the block is drawn and listed again with its
+  // columns; the tables in view get theirs over the next frames.
+  function columnsArrived(block) {
+    if (selection && selection.type === 'table') {
+      var node = selection.node;
+      if (node.index >= block.first && node.index < block.first + block.count && lazyColumns[node.index] !== null) {
+        drawColumns([node]);
+        drawSelection();
+        showTablePanel(node, selection.column);
+      }
+    }
+    if (detail.columns) requestTidy();
   }
 
   function columnsOf(node) {
@@ -479,7 +525,7 @@
   var COLUMN_NAME = /<g class="system-column-wrap"[^>]*? data-column-name="([^"]*)"/g;
 
   function columnNamesOf(node) {
-    if (lazyColumns && lazyColumns[node.index] !== null) {
+    if (lazyColumns && typeof lazyColumns[node.index] === 'string') {
       // Orbits still kept as text: read the names there, drawing nothing.
       return Array.from(lazyColumns[node.index].matchAll(COLUMN_NAME), function (m) {
         return m[1].replace(/&(lt|gt|quot|apos|amp);/g, function (_, name) { return XML_ENTITIES[name]; });
@@ -1686,6 +1732,10 @@
     countsLabel.textContent = plural(nodes.length, 'table', 'tables') + ' \u00b7 ' +
       plural(edges.length, 'foreign key', 'foreign keys') + ' \u00b7 ' +
       plural(schemas.length, 'schema', 'schemas');
+    if (lazyColumns && lazyColumns.length !== nodes.length) {
+      lazyColumns = null; // not this map's orbits: draw the tables without them
+      lazyLeft = 0;
+    }
     detail.enabled = lazyColumns !== null ||
       (groups.tables !== null && groups.tables.childElementCount > LOD_ABOVE);
     svg.classList.toggle('nv-lod', detail.enabled);
@@ -1734,4 +1784,5 @@
     message.textContent = 'The viewer could not read this map: ' + err.message;
     throw err;
   }
+}
 })();

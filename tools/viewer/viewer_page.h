@@ -9,8 +9,8 @@
 
 namespace nolva::viewer::page {
 
-// pieces[0] <title> pieces[1] <map as markup> pieces[2] <map as data> pieces[3]
-extern const std::array<std::string_view, 4> pieces;
+// pieces[0] <title> pieces[1] <the map's data blocks> pieces[2]
+extern const std::array<std::string_view, 3> pieces;
 
 }  // namespace nolva::viewer::page
 
