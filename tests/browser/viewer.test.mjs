@@ -523,3 +523,45 @@ test('close up, inferred keys lose their dashes but keep a look of their own; no
   assert.notEqual(close.inferred.stroke, close.declared.stroke, 'inferred keys keep a colour of their own');
   assert.deepEqual(faults, []);
 });
+
+test('a large map seen from afar is drawn on a canvas, picks tables by position, and hands over to the map close up', async () => {
+  const { page, faults } = await open(files.large);
+  const look = () => page.evaluate(() => ({
+    canvas: getComputedStyle(document.getElementById('nv-far')).display,
+    tables: getComputedStyle(document.getElementById('table_nodes')).display,
+    keys: getComputedStyle(document.getElementById('fk_edges')).display,
+  }));
+  assert.deepEqual(await look(), { canvas: 'block', tables: 'none', keys: 'none' });
+
+  // Each table is painted where it stands (its schema's colour, not paper).
+  const tables = await page.evaluate(() => [...document.querySelectorAll('#table_nodes > g.system-node-wrap')]
+    .slice(0, 40).map((g) => ({ schema: g.dataset.schema, name: g.dataset.table })));
+  const { painted, paper } = await page.evaluate((list) => {
+    const c = document.getElementById('nv-far');
+    const pixels = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; // read once
+    const ratio = c.width / c.getBoundingClientRect().width;
+    const colour = (x, y) => { const i = (Math.round(y) * c.width + Math.round(x)) * 4; return pixels.slice(i, i + 3).join(); };
+    return {
+      painted: list.map((t) => { const at = window.nolvaViewer.locate(t.schema, t.name); return colour(at.x * ratio, at.y * ratio); }),
+      paper: colour(c.width / 2 + 1, 5),
+    };
+  }, tables);
+  assert.ok(painted.filter((p) => p !== paper).length >= 30, JSON.stringify({ paper, painted }));
+
+  // A click on a table's spot selects it; on empty paper, nothing.
+  const target = tables[7];
+  const at = await page.evaluate((t) => window.nolvaViewer.locate(t.schema, t.name), target);
+  await page.mouse.click(at.x, at.y);
+  await settle(page);
+  assert.deepEqual((await state(page)).selection, { type: 'table', schema: target.schema, name: target.name, column: null });
+  await page.keyboard.press('Escape');
+
+  // Close up the map's own elements take over.
+  for (let i = 0; i < 14; i++) await page.keyboard.press('+');
+  await settle(page);
+  assert.deepEqual(await look(), { canvas: 'none', tables: 'inline', keys: 'inline' });
+  await page.keyboard.press('0');
+  await settle(page);
+  assert.equal((await look()).canvas, 'block');
+  assert.deepEqual(faults, []);
+});

@@ -349,13 +349,24 @@
     for (var i = 0; i < wraps.length; i++) {
       var wrap = wraps[i];
       var line = wrap.querySelector('line');
-      if (!line) continue;
-      var from = resolve(numberAttr(line, 'x1'), numberAttr(line, 'y1'), wrap.getAttribute('data-fk-from'), -1);
+      var from, to;
+      if (line) {
+        from = resolve(numberAttr(line, 'x1'), numberAttr(line, 'y1'), wrap.getAttribute('data-fk-from'), -1);
+        to = resolve(numberAttr(line, 'x2'), numberAttr(line, 'y2'), wrap.getAttribute('data-fk-to'), from);
+      } else if (wrap.querySelector('path')) {
+        // A key drawn as a curve (a table referencing itself): its ends are
+        // found by name.
+        from = lookupById(wrap.getAttribute('data-fk-from'));
+        to = lookupById(wrap.getAttribute('data-fk-to'));
+      } else {
+        continue;
+      }
       var edge = {
         index: edges.length,
         wrap: wrap,
         from: from,
-        to: resolve(numberAttr(line, 'x2'), numberAttr(line, 'y2'), wrap.getAttribute('data-fk-to'), from),
+        to: to,
+        inferred: wrap.getAttribute('data-fk-type') === 'inferred' || wrap.querySelector('.branch') !== null,
         culled: false,
         near: false, // drawn in full (seen close up)
       };
@@ -918,6 +929,101 @@
     }
   }
 
+  // ------------------------------------------------------------ far view
+
+  // Seen from afar, a large map's tables and keys are drawn on a canvas
+  // beneath the map, from the index, and the map's own table and key groups
+  // leave the drawing (display: none, one class on the map): the browser then
+  // neither styles, lays out nor paints their tens of thousands of elements,
+  // and a frame costs a few batched strokes. The rings, schema names and the
+  // selection's overlay stay in the map above the canvas.
+  var far = { on: false, canvas: null, ctx: null, paper: '#f7f1e5', page: '#e8e0d0' };
+  var SCHEMA_HUES = [172, 28, 262, 205, 340, 88, 4, 235, 52, 300, 130, 190];
+
+  function buildFarCanvas() {
+    far.canvas = h('canvas', { id: 'nv-far', 'aria-hidden': 'true', hidden: '' });
+    stage.insertBefore(far.canvas, svg);
+    far.ctx = far.canvas.getContext('2d', { alpha: false });
+    var bg = svg.querySelector('rect.bg');
+    if (bg) far.paper = getComputedStyle(bg).fill || far.paper;
+    far.page = getComputedStyle(document.body).backgroundColor;
+  }
+
+  function schemaColour(index, light) {
+    var hue = SCHEMA_HUES[index % SCHEMA_HUES.length];
+    return light ? 'hsl(' + hue + ' 45% 88%)' : 'hsl(' + hue + ' 45% 32%)';
+  }
+
+  function setFar(on) {
+    if (on === far.on) return;
+    far.on = on;
+    svg.classList.toggle('nv-far', on);
+    far.canvas.hidden = !on;
+  }
+
+  function drawFar() {
+    var c = far.canvas, ctx = far.ctx;
+    var ratio = window.devicePixelRatio || 1;
+    var w = Math.round(screen.w * ratio), hgt = Math.round(screen.h * ratio);
+    if (c.width !== w || c.height !== hgt) { c.width = w; c.height = hgt; }
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.fillStyle = far.page;
+    ctx.fillRect(0, 0, w, hgt);
+    ctx.setTransform(ratio * view.k, 0, 0, ratio * view.k, ratio * view.tx, ratio * view.ty);
+    ctx.fillStyle = far.paper;
+    ctx.fillRect(0, 0, canvas.w, canvas.h);
+    var win = windowRect();
+    var px = 1 / view.k; // one screen pixel in canvas units
+    // Keys: declared ones grey, inferred ones in the close-up colour.
+    var kinds = [{ inferred: false, colour: 'rgba(75,85,99,0.45)' }, { inferred: true, colour: 'rgba(183,121,31,0.55)' }];
+    kinds.forEach(function (kind) {
+      ctx.beginPath();
+      for (var i = 0; i < edges.length; i++) {
+        var e = edges[i];
+        if (e.inferred !== kind.inferred || e.from < 0 || e.to < 0 || e.from === e.to) continue;
+        var a = nodes[e.from], b = nodes[e.to];
+        if (!isShown(a) || !isShown(b) || !lineMeetsRect(a.x, a.y, b.x, b.y, win)) continue;
+        ctx.moveTo(a.x, a.y);
+        ctx.lineTo(b.x, b.y);
+      }
+      ctx.strokeStyle = kind.colour;
+      ctx.lineWidth = px;
+      ctx.stroke();
+    });
+    // Tables, a path per schema in its colour; at least two pixels across.
+    var bySchema = new Map();
+    for (var i = 0; i < nodes.length; i++) {
+      var n = nodes[i];
+      var r = Math.max(n.r, 2 * px);
+      if (n.x + r < win.x0 || n.x - r > win.x1 || n.y + r < win.y0 || n.y - r > win.y1 || !isShown(n)) continue;
+      var path = bySchema.get(n.schemaIndex);
+      if (!path) { path = new Path2D(); bySchema.set(n.schemaIndex, path); }
+      path.moveTo(n.x + r, n.y);
+      path.arc(n.x, n.y, r, 0, 2 * Math.PI);
+    }
+    ctx.lineWidth = px;
+    bySchema.forEach(function (path, index) {
+      ctx.fillStyle = schemaColour(index, true);
+      ctx.strokeStyle = schemaColour(index, false);
+      ctx.fill(path);
+      ctx.stroke(path);
+    });
+  }
+
+  // The table drawn under a point of the far view, if any (the smallest of
+  // those that hold it, so that a table on top of a larger one is found).
+  function tableAt(x, y) {
+    var best = null;
+    var slack = 3 / view.k;
+    for (var i = 0; i < nodes.length; i++) {
+      var n = nodes[i];
+      var r = Math.max(n.r, 2 / view.k) + slack;
+      var dx = x - n.x, dy = y - n.y;
+      if (dx * dx + dy * dy <= r * r && isShown(n) && (!best || n.r < best.r)) best = n;
+    }
+    return best;
+  }
+
   function requestRender() {
     if (frameRequested) return;
     frameRequested = true;
@@ -932,6 +1038,10 @@
     updateDashes();
     updateDetail();
     updateCulling();
+    if (far.canvas) {
+      setFar(detail.enabled && view.k < detail.labelsAt);
+      if (far.on) drawFar();
+    }
     if (lazyLeft && detail.columns) requestTidy(); // orbits for what came into view
     zoomLabel.textContent = Math.round(view.k * 100) + '%';
     scheduleHash();
@@ -1578,8 +1688,12 @@
         return s ? { type: 'schema', schema: s } : null;
       }
     }
-    // Empty space: a click within a few pixels of a schema ring selects it.
     var x = (p.x - view.tx) / view.k, y = (p.y - view.ty) / view.k;
+    if (far.on) {
+      var found = tableAt(x, y);
+      if (found) return { type: 'table', node: found, column: null };
+    }
+    // Empty space: a click within a few pixels of a schema ring selects it.
     var best = null, bestGap = 8;
     schemas.forEach(function (s) {
       if (s.hidden || s.R <= 0) return;
@@ -1739,6 +1853,7 @@
     detail.enabled = lazyColumns !== null ||
       (groups.tables !== null && groups.tables.childElementCount > LOD_ABOVE);
     svg.classList.toggle('nv-lod', detail.enabled);
+    if (detail.enabled) buildFarCanvas();
     measureScreen();
     updateLimits();
     bindEvents();
