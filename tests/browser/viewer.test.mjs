@@ -28,6 +28,7 @@ const files = {
   edited: join(artifacts, 'shop-edited.html'),
   bare: join(artifacts, 'shop-bare.html'),
   hostile: join(artifacts, 'hostile.html'),
+  selfRef: join(artifacts, 'shop-self.html'),
   large: join(artifacts, 'large.html'),
 };
 
@@ -116,6 +117,16 @@ before(async () => {
   const edited = join(artifacts, 'shop-edited.svg');
   writeFileSync(edited, svg.replace('</desc>\n', '</desc>\n  <!-- checked by hand -->\n'));
   run(nolva, ['view', edited, '-o', files.edited]);
+  // A table referencing itself, its key drawn as a curve.
+  const selfRef = join(artifacts, 'shop-self.svg');
+  const orders = attributes(svg.match(/<g class="system-node-wrap" data-table="orders" data-schema="main"[^>]*>\s*<circle[^>]*>/)[0].replace(/^.*<circle/s, '<circle'));
+  const [cx, cy, r] = [Number(orders.cx), Number(orders.cy), Number(orders.r)];
+  writeFileSync(selfRef, svg.replace('<g id="fk_edges">\n', '<g id="fk_edges">\n' +
+    '    <g class="system-edge-wrap" data-fk-from="main.orders" data-fk-to="main.orders" data-fk-columns="parent_id->id"' +
+    ' data-fk-type="declared" data-relationship-kind="direct">\n' +
+    `      <path class="call" d="M ${cx} ${cy - r} C ${cx + 3 * r} ${cy - 3 * r} ${cx + 3 * r} ${cy + 3 * r} ${cx} ${cy + r}"/>\n` +
+    '    </g>\n'));
+  run(nolva, ['view', selfRef, '-o', files.selfRef]);
   run(testMap, ['--hostile', '-o', files.hostile]);
   run(testMap, ['--tables', '800', '-o', files.large]);
   shop = parseMap(svg);
@@ -129,6 +140,13 @@ after(async () => {
 // ------------------------------------------------------------------- tests
 
 test('the example map opens fitted to the window, offline and without errors, in every embedding', async () => {
+  // The status line counts relations by kind, as the map's tables say.
+  const words = { table: 'table', view: 'view', materialized_view: 'materialized view', foreign_table: 'foreign table' };
+  const kinds = new Map();
+  for (const t of shop.tables) kinds.set(words[t['data-table-type']], (kinds.get(words[t['data-table-type']]) ?? 0) + 1);
+  assert.ok(kinds.size > 1, 'the example has views or foreign tables');
+  const relations = `${shop.tables.length} relations: ` +
+    [...kinds].map(([word, n]) => `${n} ${word}${n === 1 ? '' : 's'}`).join(', ');
   for (const file of [files.html, files.viewed, files.edited]) {
     const { page, faults } = await open(file);
     const s = await state(page);
@@ -141,7 +159,7 @@ test('the example map opens fitted to the window, offline and without errors, in
     assert.ok(s.view.fitted);
     const box = await page.locator('#nv-viewport .bg').boundingBox();
     assert.ok(box.width <= 1280 && box.height <= 800 && (box.width > 1200 || box.height > 750), JSON.stringify(box));
-    assert.match(await page.locator('#nv-counts').textContent(), new RegExp(`^${shop.tables.length} tables`));
+    assert.ok((await page.locator('#nv-counts').textContent()).startsWith(relations), relations);
     if (file === files.html) await page.screenshot({ path: join(artifacts, 'example.png') });
     await page.close();
   }
@@ -563,5 +581,22 @@ test('a large map seen from afar is drawn on a canvas, picks tables by position,
   await page.keyboard.press('0');
   await settle(page);
   assert.equal((await look()).canvas, 'block');
+  assert.deepEqual(faults, []);
+});
+
+test('a table referencing itself is listed under both directions, its curved key highlighted', async () => {
+  const { page, faults } = await open(files.selfRef);
+  assert.equal((await state(page)).counts.edges, shop.keys.length + 1);
+  await searchAndPick(page, 'main.orders');
+  assert.deepEqual((await state(page)).selection, { type: 'table', schema: 'main', name: 'orders', column: null });
+  for (const side of ['.nv-outgoing', '.nv-incoming']) {
+    const links = await panelText(page, `${side} a`);
+    assert.equal(links.filter((t) => t === 'main.orders').length, 1, side);
+  }
+  assert.match((await panelText(page, '.nv-outgoing li')).join('\n'), /parent_id → id/);
+  assert.equal(await page.locator('#nv-overlay .nv-out > path').count(), 1);
+  assert.equal(await page.locator('#nv-overlay .nv-in > path').count(), 1);
+  const stroke = await page.locator('#nv-overlay .nv-out > path').evaluate((el) => getComputedStyle(el).strokeWidth);
+  assert.equal(stroke, '2.5px');
   assert.deepEqual(faults, []);
 });

@@ -218,6 +218,21 @@
 
   // ------------------------------------------------------------- the index
 
+  // "45 relations: 38 tables, 6 views, 1 foreign table", or "38 tables"
+  // when all of them are tables; kinds in order of first appearance.
+  function describeRelations() {
+    var counts = new Map();
+    nodes.forEach(function (node) {
+      var word = kindOf(node);
+      counts.set(word, (counts.get(word) || 0) + 1);
+    });
+    if (counts.size === 0) return plural(0, 'table', 'tables');
+    if (counts.size === 1 && counts.has('table')) return plural(nodes.length, 'table', 'tables');
+    var parts = [];
+    counts.forEach(function (n, word) { parts.push(plural(n, word, word + 's')); });
+    return plural(nodes.length, 'relation', 'relations') + ': ' + parts.join(', ');
+  }
+
   var groups = {
     schemas: svg.querySelector('g#schema_rings'),
     edges: svg.querySelector('g#fk_edges'),
@@ -1843,7 +1858,7 @@
     });
     buildViewport();
     buildLegend();
-    countsLabel.textContent = plural(nodes.length, 'table', 'tables') + ' \u00b7 ' +
+    countsLabel.textContent = describeRelations() + ' \u00b7 ' +
       plural(edges.length, 'foreign key', 'foreign keys') + ' \u00b7 ' +
       plural(schemas.length, 'schema', 'schemas');
     if (lazyColumns && lazyColumns.length !== nodes.length) {
