@@ -29,6 +29,7 @@ const files = {
   bare: join(artifacts, 'shop-bare.html'),
   hostile: join(artifacts, 'hostile.html'),
   selfRef: join(artifacts, 'shop-self.html'),
+  listOnly: join(artifacts, 'hostile-list-only.html'),
   large: join(artifacts, 'large.html'),
 };
 
@@ -128,6 +129,13 @@ before(async () => {
     '    </g>\n'));
   run(nolva, ['view', selfRef, '-o', files.selfRef]);
   run(testMap, ['--hostile', '-o', files.hostile]);
+  // The hostile map without its column groups, as --no-columns draws it:
+  // only the compact column list names the columns.
+  const hostileSvg = join(artifacts, 'hostile.svg');
+  run(testMap, ['--hostile', '--svg', '-o', hostileSvg]);
+  const listOnly = join(artifacts, 'hostile-list-only.svg');
+  writeFileSync(listOnly, readFileSync(hostileSvg, 'utf8').replace(/\n    <g class="system-column-wrap"[\s\S]*?\n    <\/g>/g, ''));
+  run(nolva, ['view', listOnly, '-o', files.listOnly]);
   run(testMap, ['--tables', '800', '-o', files.large]);
   shop = parseMap(svg);
   browser = await launch();
@@ -598,5 +606,24 @@ test('a table referencing itself is listed under both directions, its curved key
   assert.equal(await page.locator('#nv-overlay .nv-in > path').count(), 1);
   const stroke = await page.locator('#nv-overlay .nv-out > path').evaluate((el) => getComputedStyle(el).strokeWidth);
   assert.equal(stroke, '2.5px');
+  assert.deepEqual(faults, []);
+});
+
+test('with only the compact column list, names holding its separators show as one column each, marked', async () => {
+  const { page, faults } = await open(files.listOnly);
+  await searchAndPick(page, '<img');
+  const names = await page.locator('#nv-panel .nv-columns td:first-child').evaluateAll((cells) =>
+    cells.map((td) => ({ name: td.firstChild.textContent, marked: td.querySelector('.nv-badge-ambiguous') !== null })));
+  assert.deepEqual(names, [
+    { name: 'id', marked: false },
+    { name: 'a||b', marked: true },
+    { name: 'c::d', marked: true },
+    { name: '<svg onload=alert(2)>', marked: false },
+  ]);
+  assert.match(await page.locator('#nv-panel .nv-note').textContent(), /entries marked \? may stand for one column or several/);
+  // The search finds the whole name, not its pieces.
+  await page.keyboard.press('/');
+  await page.keyboard.type('a||b');
+  assert.ok((await page.locator('#nv-results li').allTextContents()).some((t) => t.includes('.a||b')));
   assert.deepEqual(faults, []);
 });

@@ -3,7 +3,7 @@
 # around the two places where make_html puts the page title and the map's
 # data blocks.
 #
-#   cmake -DTEMPLATE=page.html -DSTYLE=viewer.css -DSCRIPT=viewer.js -DOUTPUT=out.cpp -P embed.cmake
+#   cmake -DTEMPLATE=page.html -DSTYLE=viewer.css -DSCRIPT=columns.js,viewer.js -DOUTPUT=out.cpp -P embed.cmake
 #
 # The build fails here rather than producing a page that a browser would
 # parse differently from what the files say: the script must not close its
@@ -19,7 +19,13 @@ endforeach()
 
 file(READ "${TEMPLATE}" page)
 file(READ "${STYLE}" style)
-file(READ "${SCRIPT}" script)
+# SCRIPT is a comma-separated list of files, joined in order.
+string(REPLACE "," ";" script_files "${SCRIPT}")
+set(script "")
+foreach(part ${script_files})
+  file(READ "${part}" text)
+  string(APPEND script "${text}")
+endforeach()
 
 set(delimiter "nolva_page")
 

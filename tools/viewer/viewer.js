@@ -174,9 +174,10 @@
         blockOfTable = new Int32Array(lazyColumns.length);
         columnBlocks.forEach(function (block, b) { blockOfTable.fill(b, block.first, block.first + block.count); });
         // A map drawn without data attributes or tooltips names its tables'
-        // schemas only in their column groups: those are needed at once.
+        // schemas only in their column groups: those are needed at once. So
+        // are the few blocks of a small map, which then behaves as if whole.
         var head = map.querySelector('g#table_nodes > g.system-node-wrap');
-        if (head && head.getAttribute('data-schema') === null && !head.querySelector('title')) {
+        if (columnBlocks.length <= 2 || (head && head.getAttribute('data-schema') === null && !head.querySelector('title'))) {
           columnBlocks.forEach(function (block) { block.loading = true; });
           return Promise.all(columnBlocks.map(unpackBlock)).then(function () { return map; });
         }
@@ -439,18 +440,7 @@
 
   // The columns of a table: from its column groups, which carry one column
   // each, or else from the compact list on its wrap.
-  function parseFlags(text, separator) {
-    var flags = { pk: false, fk: false, nullable: false, distinct: null, nullFraction: null };
-    text.split(separator).forEach(function (part) {
-      var t = part.trim();
-      if (t === 'PK') flags.pk = true;
-      else if (t === 'FK') flags.fk = true;
-      else if (t === 'NULL') flags.nullable = true;
-      else if (t.startsWith('distinct=')) flags.distinct = Number(t.slice(9));
-      else if (t.startsWith('null=')) flags.nullFraction = Number(t.slice(5));
-    });
-    return flags;
-  }
+  var parseFlags = NolvaColumns.parseFlags;
 
   // Draws the column orbits of the given tables that are still text, all
   // of them parsed in one go, each put back where the map had it: before
@@ -527,22 +517,7 @@
       });
     });
     if (columns.length) return columns;
-    var detail = node.head.getAttribute('data-columns-detail');
-    if (!detail) return columns;
-    detail.split('||').forEach(function (part) {
-      var first = part.indexOf('::');
-      var last = part.lastIndexOf('::');
-      if (first < 0) {
-        columns.push({ name: part, type: '', flags: parseFlags('', '|') });
-        return;
-      }
-      columns.push({
-        name: part.slice(0, first),
-        type: last > first ? part.slice(first + 2, last) : '',
-        flags: parseFlags(part.slice(last + 2), '|'),
-      });
-    });
-    return columns;
+    return NolvaColumns.parseList(node.head.getAttribute('data-columns-detail'), intAttr(node.head, 'data-column-count'));
   }
 
   // Column names for the search: the compact list is one attribute per
@@ -553,21 +528,13 @@
   function columnNamesOf(node) {
     if (lazyColumns && typeof lazyColumns[node.index] === 'string') {
       // Orbits still kept as text: read the names there, drawing nothing.
-      return Array.from(lazyColumns[node.index].matchAll(COLUMN_NAME), function (m) {
+      var named = Array.from(lazyColumns[node.index].matchAll(COLUMN_NAME), function (m) {
         return m[1].replace(/&(lt|gt|quot|apos|amp);/g, function (_, name) { return XML_ENTITIES[name]; });
       });
+      if (named.length) return named;
     }
-    var detail = node.head.getAttribute('data-columns-detail');
-    var expected = intAttr(node.head, 'data-column-count');
-    if (detail) {
-      var parts = detail.split('||');
-      if (expected === null || parts.length === expected) {
-        return parts.map(function (part) {
-          var at = part.indexOf('::');
-          return at < 0 ? part : part.slice(0, at);
-        });
-      }
-    }
+    var listed = NolvaColumns.parseList(node.head.getAttribute('data-columns-detail'), intAttr(node.head, 'data-column-count'));
+    if (listed.length && !listed.some(function (c) { return c.ambiguous; })) return listed.map(function (c) { return c.name; });
     return columnsOf(node).map(function (c) { return c.name; });
   }
 
@@ -1254,7 +1221,8 @@
     if (f.distinct !== null && isFinite(f.distinct)) stats.push(formatCount(f.distinct) + ' distinct');
     if (f.nullFraction !== null && isFinite(f.nullFraction)) stats.push(Math.round(f.nullFraction * 100) + '% null');
     return h('tr', { class: hit ? 'nv-hit' : null },
-      h('td', null, column.name === '' ? '?' : column.name),
+      h('td', null, column.name === '' ? '?' : column.name,
+        column.ambiguous ? h('span', { class: 'nv-badge nv-badge-ambiguous', title: 'may be one column or several' }, '?') : null),
       h('td', { class: 'nv-type' }, column.type),
       h('td', null,
         f.pk ? h('span', { class: 'nv-badge nv-badge-pk', title: 'primary key' }, 'PK') : null,
@@ -1301,6 +1269,9 @@
       comment !== null ? h('p', { class: 'nv-comment' }, comment) : null,
       h('h3', null, 'Columns (' + columns.length + ')'),
       columnTable || h('p', { class: 'nv-none' }, 'No columns.'),
+      columns.some(function (c) { return c.ambiguous; })
+        ? h('p', { class: 'nv-note' }, 'Some column names hold \u201c||\u201d or \u201c::\u201d, which also ' +
+          'separate the map\u2019s list of columns: entries marked ? may stand for one column or several.') : null,
     ].concat(edgeSection('References', node.out, node, true),
       edgeSection('Referenced by', node.in, node, false)), hitRow);
   }

@@ -1,0 +1,34 @@
+// The viewer's script modules that hold logic, run in node on their own (no
+// browser): they are the same files the page's script is joined from.
+//
+//   node --test tests/browser/modules.test.mjs
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+const Columns = require('../../tools/viewer/columns.js');
+
+test('the compact column list: separators inside names never invent columns', () => {
+  const cases = [
+    // [what, list, column count, expected names, which are ambiguous]
+    ['plain columns', 'id::bigint::PK|NOT NULL|distinct=5||name::text::NULL|null=0.25', 2,
+      ['id', 'name'], []],
+    ['"||" inside a name', 'id::bigint::PK||a||b::int::FK|NULL', 2, ['id', 'a||b'], ['a||b']],
+    ['"::" inside a name', 'c::d::text::NOT NULL||id::int::PK', 2, ['c::d', 'id'], ['c::d']],
+    ['a whole column inside a name: the count gives it away', 'x::int::PK||y::text::NULL', 1,
+      ['x', 'y'], ['x', 'y']],
+    ['no flags, empty type', 'a::::', 1, ['a'], []],
+    ['no count on the table', 'a::int::PK||b||c::text::', null, ['a', 'b||c'], ['b||c']],
+    ['trailing text without type', 'a::int::PK||zzz', 2, ['a', 'zzz'], ['zzz']],
+    ['nothing', '', 0, [], []],
+  ];
+  for (const [what, list, count, names, ambiguous] of cases) {
+    const parsed = Columns.parseList(list, count);
+    assert.deepEqual(parsed.map((c) => c.name), names, what);
+    assert.deepEqual(parsed.filter((c) => c.ambiguous).map((c) => c.name), ambiguous, what);
+  }
+  const [id, name] = Columns.parseList('id::bigint::PK|NOT NULL|distinct=5||name::text::NULL|null=0.25', 2);
+  assert.deepEqual([id.type, id.flags], ['bigint', { pk: true, fk: false, nullable: false, distinct: 5, nullFraction: null }]);
+  assert.deepEqual([name.type, name.flags], ['text', { pk: false, fk: false, nullable: true, distinct: null, nullFraction: 0.25 }]);
+});
