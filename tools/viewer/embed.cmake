@@ -18,8 +18,13 @@ foreach(var TEMPLATE STYLE SCRIPT OUTPUT)
 endforeach()
 
 file(READ "${TEMPLATE}" page)
-file(READ "${STYLE}" style)
-# SCRIPT is a comma-separated list of files, joined in order.
+# STYLE and SCRIPT are comma-separated lists of files, each joined in order.
+string(REPLACE "," ";" style_files "${STYLE}")
+set(style "")
+foreach(part ${style_files})
+  file(READ "${part}" text)
+  string(APPEND style "${text}")
+endforeach()
 string(REPLACE "," ";" script_files "${SCRIPT}")
 set(script "")
 foreach(part ${script_files})

@@ -653,7 +653,7 @@
   }
 
   function fitView() {
-    var area = { x: 0, y: 0, w: screen.w, h: screen.h };
+    var area = visibleArea();
     var f = frame();
     var k = fitScale(area);
     view.k = k;
@@ -1480,6 +1480,7 @@
       var cy = (screen.h / 2 - view.ty) / view.k;
       parts.push('view=' + cx.toFixed(1) + ',' + cy.toFixed(1) + ',' + Number(view.k.toPrecision(5)));
     }
+    if (features) parts = parts.concat(features.hashParts());
     var hidden = schemas.filter(function (s) { return s.hidden; }).map(function (s) { return enc(s.name); });
     if (hidden.length) parts.push('hide=' + hidden.join('/'));
     return parts.length ? '#' + parts.join('&') : '';
@@ -1497,9 +1498,10 @@
       writtenHash = location.hash;
       return;
     }
+    var entry = features && NolvaBackForward.isNewEntry(writtenHash, hash) ? 'pushState' : 'replaceState';
     writtenHash = hash;
     try {
-      history.replaceState(history.state, '', hash === '' ? location.pathname + location.search : hash);
+      history[entry](history.state, '', hash === '' ? location.pathname + location.search : hash);
     } catch (err) {
       location.replace(hash === '' ? '#' : hash);
     }
@@ -1555,6 +1557,7 @@
     }
     if (hasView) centreOn(viewParts[0], viewParts[1], viewParts[2], { x: 0, y: 0, w: screen.w, h: screen.h });
     else if (!target && (initial || !view.fitted)) fitView();
+    if (features) features.applyHash(state);
   }
 
   // ---------------------------------------------------------------- events
@@ -1843,6 +1846,7 @@
     measureScreen();
     updateLimits();
     bindEvents();
+    if (typeof NolvaFeatures === 'object') features = NolvaFeatures.install(featureApi());
     applyHash(location.hash, true);
     render();
     app.classList.remove('nv-loading');
@@ -1856,6 +1860,23 @@
         document.documentElement.setAttribute('data-viewer', 'ready');
       });
     });
+  }
+
+  // ------------------------------------------- hook for the feature modules
+  // Focus, key paths, set search, export and the history entries live in
+  // modules of their own (features.js and the logic beside it); they reach
+  // the map only through this object.
+  var features = null;
+  function featureApi() {
+    return {
+      nodes: nodes, edges: edges, schemas: schemas, svg: svg, overlay: overlay.root, stage: stage, panel: panel,
+      panelBody: panelBody, searchInput: searchInput, view: view, screen: screen, h: h, svgEl: svgEl,
+      columnsOf: columnsOf, kindOf: kindOf, isShown: isShown, intAttr: intAttr, formatCount: formatCount,
+      selectTable: selectTable, clearSelection: clearSelection, zoomToNode: zoomToNode, fitView: fitView,
+      windowRect: windowRect, visibleArea: visibleArea, scheduleHash: scheduleHash,
+      get selection() { return selection; },
+      byKey: function (key) { var i = nodeByKey.get(key); return i === undefined ? null : nodes[i]; },
+    };
   }
 
   // Read-only facts for scripts that drive the page (tests, measurements).
