@@ -143,7 +143,13 @@ var NolvaFeatures = (function () {
     var marks = el('g', { id: 'nv-marks' });
     api.overlay.append(marks);
 
+    // The path, matches and export cards share one place: one at a time.
     function cardShown(card, on) {
+      if (on && card.hidden) {
+        if (card !== pathCard && !pathCard.hidden) showPath(false);
+        if (card !== foundCard && !foundCard.hidden) showFound(false);
+        if (card !== exportCard && !exportCard.hidden) showExport(false);
+      }
       card.hidden = !on;
       app.classList.toggle('nv-has-' + card.id.slice(3), on);
     }
@@ -355,7 +361,7 @@ var NolvaFeatures = (function () {
     function qualified(node) { return quoteName(node.schema) + '.' + quoteName(node.name); }
 
     function showPath(on) {
-      cardShown(pathCard, on);
+      if (on === pathCard.hidden) cardShown(pathCard, on);
       pathButton.setAttribute('aria-expanded', on ? 'true' : 'false');
       if (on) {
         var node = selectedTable();

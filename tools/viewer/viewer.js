@@ -1805,8 +1805,13 @@
     });
     window.addEventListener('resize', onResize);
     window.addEventListener('hashchange', function () {
-      if (location.hash !== writtenHash) applyHash(location.hash, false);
+      if (location.hash === writtenHash) return;
+      writtenHash = location.hash; // what the address now shows
+      applyHash(location.hash, false);
     });
+    // A step through the history drops a pending rewrite of the address: it
+    // would land on the entry stepped to, before that entry is applied.
+    window.addEventListener('popstate', function () { clearTimeout(hashTimer); });
   }
 
   // ----------------------------------------------------------------- start
