@@ -36,7 +36,8 @@ build_and_test "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 echo "== map viewer in headless Chromium =="
 NOLVA_BUILD_DIR="$root/build/release" NOLVA_BROWSER_ARTIFACTS="$root/build/release/browser-artifacts" \
-  node --test "$root/tests/browser/viewer.test.mjs"
+  node --test "$root/tests/browser/viewer.test.mjs" "$root/tests/browser/features.test.mjs" \
+  "$root/tests/browser/logic.test.mjs"
 
 echo "== sanitizer build (ASan + UBSan) =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

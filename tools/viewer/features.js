@@ -375,7 +375,21 @@ var NolvaFeatures = (function () {
       api.scheduleHash();
     }
 
-    function findPaths(from, to) {
+    // Frames the tables of a path beside the open panel.
+    function framePath(p) {
+      if (!p.length) return;
+      var x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+      p.forEach(function (step) {
+        [nodes[step.from], nodes[step.to]].forEach(function (n) {
+          x0 = Math.min(x0, n.x - n.r); y0 = Math.min(y0, n.y - n.r);
+          x1 = Math.max(x1, n.x + n.r); y1 = Math.max(y1, n.y + n.r);
+        });
+      });
+      var area = api.visibleArea();
+      api.centreOn((x0 + x1) / 2, (y0 + y1) / 2, Math.min(area.w / (x1 - x0 + 200), area.h / (y1 - y0 + 200)), area);
+    }
+
+    function findPaths(from, to, keepView) {
       path.from = from; path.to = to;
       pathFrom.value = label(from);
       pathTo.value = label(to);
@@ -393,6 +407,7 @@ var NolvaFeatures = (function () {
       }
       pathOut.replaceChildren.apply(pathOut, out);
       drawPathMarks(paths[0] || []);
+      if (!keepView) framePath(paths[0] || []);
       api.scheduleHash();
     }
 
@@ -807,7 +822,7 @@ var NolvaFeatures = (function () {
         var ends = state.path ? state.path.split(',').map(keyOf) : [];
         if (ends.length === 2 && ends[0] && ends[1]) {
           showPath(true);
-          findPaths(ends[0], ends[1]);
+          findPaths(ends[0], ends[1], Boolean(state.view));
         } else if (!pathCard.hidden && path.to) {
           showPath(false);
         }
