@@ -289,6 +289,10 @@ test('set search: totals, grouped lists, typos, types, every match highlighted o
   assert.equal(await page.locator('#nv-marks .nv-match').count(), listed);
   await firstTable.click();
   assert.deepEqual(await selection(page), { type: 'table', schema: 'main', name: 'customers', column: null });
+  // Enter on a typo the plain list cannot find lands on the best match.
+  await page.locator('#nv-search').fill('ordr itmes');
+  await page.locator('#nv-search').press('Enter');
+  assert.deepEqual(await selection(page), { type: 'table', schema: 'main', name: 'order_items', column: null });
   assert.deepEqual(faults, []);
   await page.close();
 });

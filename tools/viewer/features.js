@@ -466,11 +466,28 @@ var NolvaFeatures = (function () {
 
     // ----------------------------------------------------------- set search
 
+    // The search index is built while the page is idle, a few hundred
+    // tables at a time, so that the first search need not wait for all of
+    // it; a search before it is done builds the rest at once.
+    var building = { parts: [], next: 0, seen: new Map() };
+    function buildPart(count) {
+      var end = Math.min(nodes.length, building.next + count);
+      var part = [];
+      for (var i = building.next; i < end; i++) part.push({ schema: nodes[i].schema, name: nodes[i].name, columns: columnsFor(nodes[i]) });
+      building.parts.push(NolvaMatch.buildIndex(part, building.next, building.seen));
+      building.next = end;
+    }
+    function buildWhileIdle(deadline) {
+      if (found.index) return;
+      while (building.next < nodes.length && deadline.timeRemaining() > 4) buildPart(200);
+      if (building.next < nodes.length) requestIdleCallback(buildWhileIdle);
+    }
+    if (typeof requestIdleCallback === 'function') requestIdleCallback(buildWhileIdle, { timeout: 10000 });
     function searchIndex() {
       if (!found.index) {
-        found.index = NolvaMatch.buildIndex(nodes.map(function (n) {
-          return { schema: n.schema, name: n.name, columns: columnsFor(n) };
-        }));
+        while (building.next < nodes.length) buildPart(1000);
+        found.index = [].concat.apply([], building.parts);
+        building = null;
       }
       return found.index;
     }
@@ -544,6 +561,18 @@ var NolvaFeatures = (function () {
     api.searchInput.addEventListener('input', function () {
       clearTimeout(found.timer);
       found.timer = setTimeout(runFound, 120);
+    });
+    // Enter on a search the plain list finds nothing for (a typo, words in
+    // another order) goes to the best match of the set search.
+    api.searchInput.addEventListener('keydown', function (e) {
+      if (e.key !== 'Enter' || !document.querySelector('#nv-results li.nv-empty')) return;
+      clearTimeout(found.timer);
+      runFound();
+      var r = found.result;
+      var best = r && (r.tables[0] || r.columns[0]);
+      if (!best) return;
+      api.searchInput.blur();
+      api.selectTable(nodes[best.table], { zoom: true, column: best.column });
     });
     foundSummary.addEventListener('click', function (e) {
       var b = e.target.closest('button');

@@ -88,16 +88,28 @@ var NolvaMatch = (function () {
 
   // The index: tables [{ schema, name, columns: [{ name, type }] }] read
   // into words once.
-  function buildIndex(tables) {
+  // Names repeat (id, created_at, a schema's name on each of its tables):
+  // each is read into words once, and its words shared. An index may be
+  // built in parts: `first` numbers the tables of a part, `seen` carries
+  // the words already read from one part to the next.
+  function buildIndex(tables, first, seen) {
+    first = first || 0;
+    seen = seen || new Map();
+    function wordsOnce(text) {
+      var w = seen.get(text);
+      if (w === undefined) { w = words(text); seen.set(text, w); }
+      return w;
+    }
     return tables.map(function (t, i) {
       return {
-        table: i,
+        table: first + i,
         schema: t.schema,
         name: t.name,
-        words: words(t.name),
-        schemaWords: words(t.schema),
+        words: wordsOnce(t.name),
+        schemaWords: wordsOnce(t.schema),
         columns: (t.columns || []).map(function (c) {
-          return { name: c.name, type: c.type || '', words: words(c.name), typeWords: words(c.type || ''), typeLower: (c.type || '').toLowerCase() };
+          var type = c.type || '';
+          return { name: c.name, type: type, words: wordsOnce(c.name), typeWords: wordsOnce(type), typeLower: type.toLowerCase() };
         }),
       };
     });
