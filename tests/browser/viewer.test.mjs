@@ -462,26 +462,26 @@ test('on a large map a search jump shows the found table at once and fills in th
   // Per table: whether its wrap and its name label are drawn, and where its
   // centre is on screen.
   const tables = () => page.evaluate(() => {
-    const v = window.nolvaViewer.view;
-    const drawn = (el) => el !== null && getComputedStyle(el).display !== 'none';
-    return [...document.querySelectorAll('#table_nodes > g.system-node-wrap')].map((head) => {
-      let label = null;
-      for (let el = head.nextElementSibling; el && !el.matches('g.system-node-wrap'); el = el.nextElementSibling) {
-        if (el.matches('text.hash')) label = el;
-      }
-      const c = head.querySelector('circle');
+    const shown = (el) => el !== null && el.isConnected && getComputedStyle(el).display !== 'none';
+    const runs = new Map([...document.querySelectorAll('#table_nodes g.system-node-wrap')]
+      .map((head) => [head.dataset.table, head.parentNode]));
+    return window.nolvaViewer.tables().map((t) => {
+      const at = window.nolvaViewer.locate(t.schema, t.name);
+      const run = runs.get(t.name) ?? null;
       return {
-        name: head.dataset.table,
-        x: Number(c.getAttribute('cx')) * v.k + v.tx,
-        y: Number(c.getAttribute('cy')) * v.k + v.ty,
-        head: drawn(head),
-        label: drawn(label),
+        name: t.name,
+        x: at.x,
+        y: at.y,
+        head: t.drawn && shown(run.querySelector('g.system-node-wrap')),
+        label: t.drawn && shown(run.querySelector('text.hash')),
       };
     });
   });
   const onScreen = (t) => t.x > 0 && t.x < 1280 && t.y > 0 && t.y < 800;
   const farOff = (t) => t.x < -3000 || t.x > 4300 || t.y < -2500 || t.y > 3300;
-  assert.ok((await tables()).every((t) => t.head && !t.label), 'from afar: every table, no labels');
+  // From afar the canvas draws the tables; none of their elements is in the document.
+  assert.ok((await tables()).every((t) => !t.head && !t.label), 'from afar: no table elements');
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('nv-far')).display), 'block');
 
   await page.keyboard.press('/');
   await page.keyboard.type('sales.');
@@ -560,8 +560,7 @@ test('a large map seen from afar is drawn on a canvas, picks tables by position,
   assert.deepEqual(await look(), { canvas: 'block', tables: 'none', keys: 'none' });
 
   // Each table is painted where it stands (its schema's colour, not paper).
-  const tables = await page.evaluate(() => [...document.querySelectorAll('#table_nodes > g.system-node-wrap')]
-    .slice(0, 40).map((g) => ({ schema: g.dataset.schema, name: g.dataset.table })));
+  const tables = await page.evaluate(() => window.nolvaViewer.tables().slice(0, 40));
   const { painted, paper } = await page.evaluate((list) => {
     const c = document.getElementById('nv-far');
     const pixels = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; // read once

@@ -129,10 +129,10 @@
   // or selected, its orbits then kept as text per table until drawn.
   var columnBlocks = [];   // { el, first, count, loading }
   var blockOfTable = null; // table index -> index into columnBlocks
-  // Elements among the tables above which the map is drawn by level of
-  // detail (a hundred-odd tables): close up, every name and column label of
-  // a map drawn in full is painted again on each frame, seen or not.
-  var LOD_ABOVE = 1500;
+  // Tables above which the map is drawn by level of detail: close up, every
+  // name and column label of a map drawn in full is painted again on each
+  // frame, seen or not.
+  var LOD_ABOVE = 100; // tables
 
   function bytesOf(text) {
     if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
@@ -175,9 +175,10 @@
         columnBlocks.forEach(function (block, b) { blockOfTable.fill(b, block.first, block.first + block.count); });
         // A map drawn without data attributes or tooltips names its tables'
         // schemas only in their column groups: those are needed at once. So
-        // are the few blocks of a small map, which then behaves as if whole.
-        var head = map.querySelector('g#table_nodes > g.system-node-wrap');
-        if (columnBlocks.length <= 2 || (head && head.getAttribute('data-schema') === null && !head.querySelector('title'))) {
+        // are the orbits of a small map, which is drawn whole.
+        var heads = map.querySelectorAll('g#table_nodes > g.system-node-wrap');
+        var head = heads[0];
+        if (heads.length <= LOD_ABOVE || (head && head.getAttribute('data-schema') === null && !head.querySelector('title'))) {
           columnBlocks.forEach(function (block) { block.loading = true; });
           return Promise.all(columnBlocks.map(unpackBlock)).then(function () { return map; });
         }
@@ -243,7 +244,6 @@
   var nodes = [];            // tables, in map order
   var edges = [];            // foreign keys, in map order
   var schemas = [];          // schemas, rings first, in map order
-  var headIndex = new Map(); // node wrap -> node index
   var edgeIndex = new Map(); // edge wrap -> edge index
   var schemaByWrap = new Map();
   var schemaByName = new Map();
@@ -252,9 +252,29 @@
 
   // The elements a table owns: its wrap and every sibling up to the next
   // table's wrap (decorations, column orbits, column groups, name label).
+  // Each table's are moved into a group of their own, its run, so that a
+  // large map can take whole tables out of the document and put them back
+  // (see updateCulling). Runs start out of the document on a large map.
+  var runIndex = new Map(); // run -> node index
+
+  function wrapRuns(heads) {
+    for (var i = 0; i < heads.length; i++) {
+      var run = svgEl('g', { class: 'nv-run' });
+      var stop = i + 1 < heads.length ? heads[i + 1] : null;
+      for (var el = heads[i]; el && el !== stop;) {
+        var next = el.nextElementSibling;
+        run.appendChild(el);
+        el = next;
+      }
+      nodes[i].run = run;
+      nodes[i].culled = true;
+      runIndex.set(run, i);
+    }
+    if (!detail.enabled) nodes.forEach(function (n) { attach(n, n.run, groups.tables); });
+  }
+
   function eachInRun(node, fn) {
-    var stop = node.index + 1 < nodes.length ? nodes[node.index + 1].head : null;
-    for (var el = node.head; el && el !== stop; el = el.nextElementSibling) fn(el);
+    for (var el = node.run.firstElementChild; el; el = el.nextElementSibling) fn(el);
   }
 
   function titleLines(el) {
@@ -280,12 +300,11 @@
         out: [],
         in: [],
         key: '',
-        culled: false,        // its wrap is out of the drawing
-        detailsCulled: false, // the rest of its elements are
-        near: false,          // its wrap is drawn in full (seen close up)
+        run: null,     // a group holding the table's elements (see wrapRuns)
+        culled: false, // its run is out of the document
       });
-      headIndex.set(head, i);
     }
+    wrapRuns(heads);
     // A map written without data attributes still names its tables in the
     // tooltips and labels; take the names from there.
     for (var j = 0; j < nodes.length; j++) {
@@ -383,8 +402,7 @@
         from: from,
         to: to,
         inferred: wrap.getAttribute('data-fk-type') === 'inferred' || wrap.querySelector('.branch') !== null,
-        culled: false,
-        near: false, // drawn in full (seen close up)
+        culled: false, // its wrap is out of the document
       };
       edges.push(edge);
       edgeIndex.set(wrap, edge.index);
@@ -467,18 +485,9 @@
       if (!holder) return;
       var label = null;
       eachInRun(node, function (el) { if (el.localName === 'text' && el.classList.contains('hash')) label = el; });
-      var before = label || (node.index + 1 < nodes.length ? nodes[node.index + 1].head : null);
-      var hidden = node.schemaIndex >= 0 && !isShown(node);
       var fragment = document.createDocumentFragment();
-      while (holder.firstChild) {
-        var child = document.adoptNode(holder.firstChild);
-        if (child.nodeType === 1) {
-          if (hidden) child.classList.add('nv-hidden');
-          if (node.detailsCulled) child.classList.add('nv-culled');
-        }
-        fragment.appendChild(child);
-      }
-      groups.tables.insertBefore(fragment, before);
+      while (holder.firstChild) fragment.appendChild(document.adoptNode(holder.firstChild));
+      node.run.insertBefore(fragment, label);
     });
     return todo;
   }
@@ -748,32 +757,12 @@
     detail.labels = labels; // drawn table by table: see updateCulling
   }
 
-  // A large map keeps in its drawing only what can be seen: tables and keys
-  // far outside the window are taken out (display: none), and so are the
-  // names, inner rings and column orbits of every table while the map is
-  // seen from afar. A zoom step then lays out, paints and rasterises what is
-  // on screen rather than the whole map. The kept region is the window grown
-  // by half its size on every side; it is worked out again only when the
-  // window leaves it or shrinks well inside it, so a pan rarely changes
-  // anything.
-  //
-  // The frame that changes the region brings its tables and keys into the
-  // drawing, and the details of the selected tables. The details of the
-  // other tables, their column orbits, and the taking out of what left the
-  // region follow in the next frames, a bounded number of elements per
-  // frame: a jump from the whole map to a close-up would otherwise restyle
-  // every table and key of the map in one frame. Until then what left the
-  // region is merely drawn off screen.
-  //
-  // The plain drawing of far-off keys and tables is likewise a class on each
-  // key and table (nv-near marks those drawn in full), set as they come into
-  // view, rather than one class on the map: switching that would restyle
-  // every key and table at once.
   var cull = null; // { x0, y0, x1, y1 } in canvas units, or null: nothing culled
-  var cullDetails = null; // whether the tables' details are left out
-  var tidy = { fill: 0, node: 0, edge: 0, requested: false };
-  var TIDY_BUDGET = 1500;  // elements restyled per frame
+  var cullFar = null; // whether the map is seen from afar (nothing in the document)
+  var tidy = { node: 0, edge: 0, requested: false };
+  var TIDY_BUDGET = 1500;  // runs and keys taken out per frame
   var COLUMNS_BUDGET = 12; // tables whose orbits are drawn per frame
+  var NOWHERE = { x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
 
   function windowRect() {
     var x0 = -view.tx / view.k, y0 = -view.ty / view.k;
@@ -799,53 +788,58 @@
   }
 
   function edgeOut(e) {
-    if (cull === null || e.from < 0 || e.to < 0) return false;
+    if (cull === null) return false;
+    if (e.from < 0 || e.to < 0) return cull === NOWHERE;
     var a = nodes[e.from], b = nodes[e.to];
     return !lineMeetsRect(a.x, a.y, b.x, b.y, cull);
   }
 
-  function nextHead(n) { return n.index + 1 < nodes.length ? nodes[n.index + 1].head : null; }
-
-  // Returns how many elements changed.
-  function setDetailsCulled(n, out) {
-    var changed = 0;
-    n.detailsCulled = out;
-    for (var el = n.head.nextElementSibling; el && el !== nextHead(n); el = el.nextElementSibling) {
-      el.classList.toggle('nv-culled', out);
-      changed++;
-    }
-    return changed;
+  function attach(item, el, parent) {
+    if (!item.culled || !parent) return;
+    item.culled = false;
+    parent.appendChild(el);
   }
 
-  function showItem(item, el, near) {
-    if (item.culled) { item.culled = false; el.classList.remove('nv-culled'); }
-    if (item.near !== near) { item.near = near; el.classList.toggle('nv-near', near); }
+  function detach(item, el) {
+    if (item.culled) return;
+    item.culled = true;
+    el.remove();
   }
 
+  // A large map keeps in the document only the tables and keys near the
+  // window, and none while seen from afar (the far view's canvas draws them
+  // then): the browser styles every element of an SVG in the document on
+  // every change of its classes, hidden (display: none) or not, so a map of
+  // tens of thousands of tables costs what its neighbourhood costs. The kept
+  // region is the window grown by half its size on every side; it is worked
+  // out again only when the window leaves it or shrinks well inside it, so a
+  // pan rarely changes anything. What comes into the region is put back in
+  // the frame that needs it; what left it is taken out over the next frames,
+  // a bounded number per frame, merely drawn off screen until then.
   function updateCulling() {
     if (!detail.enabled) return;
-    var far = view.k < detail.labelsAt;
+    if (view.k < detail.labelsAt) {
+      if (cullFar === true) return;
+      cullFar = true;
+      cull = NOWHERE;
+      nodes.forEach(function (n) { detach(n, n.run); });
+      edges.forEach(function (e) { detach(e, e.wrap); });
+      return;
+    }
     var w = windowRect();
     var ww = w.x1 - w.x0, wh = w.y1 - w.y0;
-    if (far === cullDetails && cull && w.x0 >= cull.x0 && w.y0 >= cull.y0 && w.x1 <= cull.x1 &&
+    if (cullFar === false && cull && w.x0 >= cull.x0 && w.y0 >= cull.y0 && w.x1 <= cull.x1 &&
         w.y1 <= cull.y1 && (cull.x1 - cull.x0) < ww * 4) return;
     var next = { x0: w.x0 - ww / 2, y0: w.y0 - wh / 2, x1: w.x1 + ww / 2, y1: w.y1 + wh / 2 };
     var everything = next.x0 <= bounds.x0 && next.y0 <= bounds.y0 && next.x1 >= bounds.x1 && next.y1 >= bounds.y1;
-    if (everything && !cull && far === cullDetails) return;
-    var first = cullDetails === null;
+    if (everything && !cull && cullFar === false) return;
     cull = everything ? null : next;
-    cullDetails = far;
-    nodes.forEach(function (n) {
-      if (nodeOut(n)) return;
-      showItem(n, n.head, !far);
-      if (!far && n.detailsCulled && overlayMembers.has(n.index)) setDetailsCulled(n, false);
-    });
-    edges.forEach(function (e) { if (!edgeOut(e)) showItem(e, e.wrap, !far); });
-    tidy.fill = 0;
+    cullFar = false;
+    nodes.forEach(function (n) { if (!nodeOut(n)) attach(n, n.run, groups.tables); });
+    edges.forEach(function (e) { if (!edgeOut(e)) attach(e, e.wrap, groups.edges); });
     tidy.node = 0;
     tidy.edge = 0;
-    if (first) tidyUp(Infinity); // nothing is on screen yet: all in one go
-    else requestTidy();
+    requestTidy();
   }
 
   function requestTidy() {
@@ -854,35 +848,20 @@
     requestAnimationFrame(function () { tidyUp(TIDY_BUDGET); });
   }
 
-  // One frame's share of what the region asks for: first the details of its
-  // tables, then the column orbits of those in the window, then taking out
-  // what left it. Goes on in the next frame while anything is left.
+  // One frame's share of what the region asks for: the column orbits of the
+  // tables in the window, then taking out what left the region. Goes on in
+  // the next frame while anything is left.
   function tidyUp(budget) {
     tidy.requested = false;
     if (!detail.enabled) return;
-    var far = cullDetails;
-    for (; !far && tidy.fill < nodes.length && budget > 0; tidy.fill++) {
-      var shown = nodes[tidy.fill];
-      if (shown.detailsCulled && !shown.culled && !nodeOut(shown)) budget -= setDetailsCulled(shown, false);
-    }
-    if (budget > 0 && drawVisibleColumns(budget === Infinity ? Infinity : COLUMNS_BUDGET)) budget = 0;
+    if (drawVisibleColumns(COLUMNS_BUDGET)) budget = 0;
     for (; tidy.node < nodes.length && budget > 0; tidy.node++) {
       var n = nodes[tidy.node];
-      var out = nodeOut(n);
-      if (out && !n.culled) {
-        n.culled = true;
-        n.head.classList.add('nv-culled');
-        budget--;
-      }
-      if ((out || far) && !n.detailsCulled) budget -= setDetailsCulled(n, true);
+      if (!n.culled && nodeOut(n)) { detach(n, n.run); budget--; }
     }
     for (; tidy.edge < edges.length && budget > 0; tidy.edge++) {
       var e = edges[tidy.edge];
-      if (!e.culled && edgeOut(e)) {
-        e.culled = true;
-        e.wrap.classList.add('nv-culled');
-        budget--;
-      }
+      if (!e.culled && edgeOut(e)) { detach(e, e.wrap); budget--; }
     }
     if (budget <= 0) requestTidy();
   }
@@ -1311,10 +1290,7 @@
     if (schema.hidden === hidden) return;
     schema.hidden = hidden;
     if (schema.wrap) schema.wrap.classList.toggle('nv-hidden', hidden);
-    schema.nodes.forEach(function (i) {
-      var node = nodes[i];
-      eachInRun(node, function (el) { el.classList.toggle('nv-hidden', hidden); });
-    });
+    schema.nodes.forEach(function (i) { nodes[i].run.classList.toggle('nv-hidden', hidden); });
     schema.nodes.forEach(function (i) {
       nodes[i].out.forEach(function (e) { setEdgeVisibility(edges[e]); });
       nodes[i].in.forEach(function (e) { setEdgeVisibility(edges[e]); });
@@ -1658,8 +1634,9 @@
   function hitTest(target, p) {
     for (var el = target; el && el !== svg; el = el.parentNode) {
       var parent = el.parentNode;
-      if (parent === groups.tables || parent === overlay.nodes) {
-        var node = nodeOfRunElement(el, parent === groups.tables ? headIndex : overlayHeads);
+      var inRun = parent && runIndex.has(parent);
+      if (inRun || parent === overlay.nodes) {
+        var node = inRun ? nodes[runIndex.get(parent)] : nodeOfRunElement(el, overlayHeads);
         if (!node) return null;
         var column = el.classList.contains('system-column-wrap') ? el.getAttribute('data-column-name') : null;
         return { type: 'table', node: node, column: column };
@@ -1815,8 +1792,17 @@
 
   function start() {
     readCanvas();
+    if (lazyColumns && groups.tables &&
+        lazyColumns.length !== groups.tables.querySelectorAll(':scope > g.system-node-wrap').length) {
+      lazyColumns = null; // not this map's orbits: draw the tables without them
+      lazyLeft = 0;
+    }
+    detail.enabled = groups.tables !== null &&
+      groups.tables.querySelectorAll(':scope > g.system-node-wrap').length > LOD_ABOVE;
     indexNodes();
     indexEdges();
+    if (detail.enabled) edges.forEach(function (e) { detach(e, e.wrap); });
+    else drawColumns(nodes); // a small map is drawn whole
     indexSchemas();
     assignKeys();
     timings.indexed = performance.now();
@@ -1832,12 +1818,6 @@
     countsLabel.textContent = describeRelations() + ' \u00b7 ' +
       plural(edges.length, 'foreign key', 'foreign keys') + ' \u00b7 ' +
       plural(schemas.length, 'schema', 'schemas');
-    if (lazyColumns && lazyColumns.length !== nodes.length) {
-      lazyColumns = null; // not this map's orbits: draw the tables without them
-      lazyLeft = 0;
-    }
-    detail.enabled = lazyColumns !== null ||
-      (groups.tables !== null && groups.tables.childElementCount > LOD_ABOVE);
     svg.classList.toggle('nv-lod', detail.enabled);
     if (detail.enabled) buildFarCanvas();
     measureScreen();
@@ -1869,6 +1849,10 @@
       return { type: 'table', schema: selection.node.schema, name: selection.node.name, column: selection.column };
     },
     get counts() { return { tables: nodes.length, edges: edges.length, schemas: schemas.length }; },
+    // Every table, whether its elements are in the document.
+    tables: function () {
+      return nodes.map(function (n) { return { schema: n.schema, name: n.name, drawn: n.run.isConnected }; });
+    },
     get detail() { return { columns: detail.columns, labels: detail.labels, dashes: !dashes.plain }; },
     // Where a table's centre is on screen, in client coordinates.
     locate: function (schema, name) {
