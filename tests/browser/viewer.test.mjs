@@ -30,6 +30,7 @@ const files = {
   hostile: join(artifacts, 'hostile.html'),
   selfRef: join(artifacts, 'shop-self.html'),
   listOnly: join(artifacts, 'hostile-list-only.html'),
+  hubs: join(artifacts, 'hubs.html'),
   large: join(artifacts, 'large.html'),
 };
 
@@ -137,6 +138,7 @@ before(async () => {
   writeFileSync(listOnly, readFileSync(hostileSvg, 'utf8').replace(/\n    <g class="system-column-wrap"[\s\S]*?\n    <\/g>/g, ''));
   run(nolva, ['view', listOnly, '-o', files.listOnly]);
   run(testMap, ['--tables', '800', '-o', files.large]);
+  run(testMap, ['--tables', '400', '--hubs', '-o', files.hubs]);
   shop = parseMap(svg);
   browser = await launch();
 });
@@ -624,5 +626,38 @@ test('with only the compact column list, names holding its separators show as on
   await page.keyboard.press('/');
   await page.keyboard.type('a||b');
   assert.ok((await page.locator('#nv-results li').allTextContents()).some((t) => t.includes('.a||b')));
+  assert.deepEqual(faults, []);
+});
+
+test('a hub lists the tables referencing it grouped by schema, and highlights its neighbours in brief', async () => {
+  const { page, faults } = await open(files.hubs, '#table=sales/users');
+  const s = await state(page);
+  assert.deepEqual(s.selection, { type: 'table', schema: 'sales', name: 'users', column: null });
+  const keys = await page.locator('#nv-overlay .nv-in').count();
+  assert.ok(keys > 100, `users referenced ${keys} times`);
+  assert.ok((await panelText(page, 'h3')).includes(`Referenced by (${keys})`));
+
+  const groups = await page.locator('#nv-panel .nv-incoming .nv-group summary').evaluateAll((list) =>
+    list.map((summary) => ({ schema: summary.parentNode.dataset.schemaGroup, count: Number(summary.querySelector('.nv-count').textContent) })));
+  assert.ok(groups.length > 1);
+  assert.equal(groups.reduce((sum, g) => sum + g.count, 0), keys);
+  assert.deepEqual(groups.map((g) => g.count), groups.map((g) => g.count).sort((a, b) => b - a), 'largest group first');
+  assert.equal(await page.locator('#nv-panel .nv-incoming a').count(), 0, 'lists are made when opened');
+
+  // Opening a group lists its tables, each in that schema; one selects it.
+  const first = groups[0];
+  await page.locator('#nv-panel .nv-incoming .nv-group summary').first().click();
+  const links = await panelText(page, '.nv-incoming .nv-group[open] a');
+  assert.equal(links.length, first.count);
+  assert.ok(links.every((text) => text.startsWith(first.schema + '.')), JSON.stringify(links.slice(0, 3)));
+
+  // The neighbours are shown by circle and name only; the hub in full.
+  const overlayColumns = await page.locator('#nv-overlay .system-column-wrap').evaluateAll((list) => [...new Set(list.map((e) => e.dataset.table))]);
+  assert.deepEqual(overlayColumns, ['users']);
+  assert.ok(await page.locator('#nv-overlay text.hash').count() > 100);
+
+  await page.locator('#nv-panel .nv-incoming .nv-group[open] a').first().click();
+  await settle(page);
+  assert.equal((await state(page)).selection.schema, first.schema);
   assert.deepEqual(faults, []);
 });

@@ -1015,6 +1015,8 @@
 
   function isShown(node) { return !schemas[node.schemaIndex].hidden; }
 
+  var BRIEF_ABOVE = 40; // neighbours above which they are shown in brief
+
   function clearOverlay() {
     overlay.edges.replaceChildren();
     overlay.marks.replaceChildren();
@@ -1025,9 +1027,13 @@
     veil.style.display = 'none';
   }
 
-  function cloneRun(node, column) {
+  // Copies a table's elements into the overlay: all of them, or (`brief`)
+  // only its circle and name, which is what a hub's hundreds of neighbours
+  // can afford.
+  function cloneRun(node, column, brief) {
     overlayMembers.add(node.index);
     eachInRun(node, function (el) {
+      if (brief && el !== node.head && !(el.localName === 'text' && el.classList.contains('hash'))) return;
       var copy = el.cloneNode(true);
       copy.classList.remove('nv-culled', 'nv-hidden');
       if (el === node.head) overlayHeads.set(copy, node.index);
@@ -1075,10 +1081,11 @@
     node.in.forEach(function (i) { addEdge(i, 'nv-in', edges[i].from); });
     veil.setAttribute('d', veil.dataset.rect);
     veil.style.display = '';
+    var brief = neighbours.size > BRIEF_ABOVE;
     neighbours.forEach(function (i) {
       var n = nodes[i];
       halo(n.x, n.y, n.r + 5, 'nv-halo nv-halo-neighbour');
-      cloneRun(n, null);
+      cloneRun(n, null, brief);
     });
     halo(node.x, node.y, node.r + 9, 'nv-halo');
     cloneRun(node, selection.column);
@@ -1180,19 +1187,53 @@
       tableLink(other), notes.length ? h('div', { class: 'nv-via' }, notes.join(' \u00b7 ')) : null);
   }
 
+  // A table's keys in one direction: listed, or, when there are many (a
+  // hub's hundreds), grouped by the schema of the table at the other end,
+  // largest group first, each group's list made when it is first opened.
+  var GROUP_ABOVE = 60;
+  var pendingGroups = new WeakMap(); // <details> -> the keys it will list
+
   function edgeSection(title, list, node, outgoing) {
-    var items = [];
+    var found = [];
     list.forEach(function (i) {
       var edge = edges[i];
       var other = outgoing ? edge.to : edge.from;
-      if (other >= 0) items.push(edgeItem(edge, nodes[other], outgoing));
+      if (other >= 0) found.push({ edge: edge, other: nodes[other] });
     });
-    return [
-      h('h3', null, title + ' (' + items.length + ')'),
-      items.length ? h('ul', { class: 'nv-links ' + (outgoing ? 'nv-outgoing' : 'nv-incoming') }, ...items)
-        : h('p', { class: 'nv-none' }, outgoing ? 'References no other table.' : 'No table references it.'),
-    ];
+    var listClass = 'nv-links ' + (outgoing ? 'nv-outgoing' : 'nv-incoming');
+    var body;
+    if (!found.length) {
+      body = h('p', { class: 'nv-none' }, outgoing ? 'References no other table.' : 'No table references it.');
+    } else if (found.length <= GROUP_ABOVE) {
+      body = h('ul', { class: listClass }, ...found.map(function (f) { return edgeItem(f.edge, f.other, outgoing); }));
+    } else {
+      var bySchema = new Map();
+      found.forEach(function (f) {
+        var group = bySchema.get(f.other.schemaIndex);
+        if (!group) bySchema.set(f.other.schemaIndex, group = []);
+        group.push(f);
+      });
+      var ordered = Array.from(bySchema).sort(function (a, b) {
+        return b[1].length - a[1].length || (schemas[a[0]].name < schemas[b[0]].name ? -1 : 1);
+      });
+      body = h('div', { class: 'nv-groups ' + (outgoing ? 'nv-outgoing' : 'nv-incoming') }, ...ordered.map(function (entry) {
+        var group = h('details', { class: 'nv-group', 'data-schema-group': schemas[entry[0]].name },
+          h('summary', null, schemas[entry[0]].name + ' ', h('span', { class: 'nv-count' }, formatCount(entry[1].length))),
+          h('ul', { class: listClass }));
+        pendingGroups.set(group, { list: entry[1], outgoing: outgoing });
+        return group;
+      }));
+    }
+    return [h('h3', null, title + ' (' + found.length + ')'), body];
   }
+
+  function fillGroup(group) {
+    var pending = pendingGroups.get(group);
+    if (!pending) return;
+    pendingGroups.delete(group);
+    group.querySelector('ul').append(...pending.list.map(function (f) { return edgeItem(f.edge, f.other, pending.outgoing); }));
+  }
+
 
   function columnRow(column, hit) {
     var f = column.flags;
@@ -1723,6 +1764,8 @@
   }
 
   function onPanelClick(e) {
+    var summary = e.target.closest('summary');
+    if (summary && summary.parentNode.classList.contains('nv-group')) { fillGroup(summary.parentNode); return; }
     var link = e.target.closest('a[data-node], a[data-schema-index]');
     if (!link || e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey) return;
     e.preventDefault();
