@@ -155,11 +155,47 @@
     return new DOMParser().parseFromString(markup, 'text/html');
   }
 
+  // Each table's elements (its wrap and the siblings up to the next table's
+  // wrap) are put in a group of their own, a run, by inserting the group's
+  // tags into the text at the lines where the library starts a table: the
+  // parser then builds the runs directly. A map laid out otherwise is read
+  // as it is; wrapRuns groups its elements afterwards.
+  var MARK_NODES = '\n  <g id="table_nodes">';
+  var MARK_NODE = '\n    <g class="system-node-wrap"';
+  var MARK_END = '\n  </g>\n</svg>';
+  var RUN_OPEN = '<g class="nv-run">';
+  var HEADS = ':scope > g.nv-run > g.system-node-wrap, :scope > g.system-node-wrap';
+
+  function wrapRunsInText(text) {
+    var open = text.indexOf(MARK_NODES);
+    var close = text.lastIndexOf(MARK_END);
+    var first = open < 0 ? -1 : text.indexOf(MARK_NODE, open);
+    if (first < 0 || close < first) return text;
+    return text.slice(0, first) + RUN_OPEN + text.slice(first, close).split(MARK_NODE).join('</g>' + RUN_OPEN + MARK_NODE).slice(RUN_OPEN.length + 4) +
+      '</g>' + text.slice(close);
+  }
+
+  // The keys are kept as text, one piece per key, and made into elements
+  // only when they come into view or into the panel: the parser then reads
+  // the rest of the map alone. A map laid out otherwise is read whole.
+  var MARK_EDGES = '\n  <g id="fk_edges">';
+  var MARK_EDGE = '\n    <g class="system-edge-wrap"';
+  var lazyEdges = null;
+
+  function cutEdgesFromText(text) {
+    var open = text.indexOf(MARK_EDGES);
+    var first = open < 0 ? -1 : text.indexOf(MARK_EDGE, open);
+    var close = first < 0 ? -1 : text.indexOf('\n  </g>' + MARK_NODES, first);
+    if (close < 0 || text.indexOf(MARK_EDGES, open + 1) >= 0) return text;
+    lazyEdges = text.slice(first, close).split(MARK_EDGE).slice(1).map(function (piece) { return MARK_EDGE + piece; });
+    return text.slice(0, first) + text.slice(close);
+  }
+
   function readMap() {
     var data = document.getElementById('nv-map');
     if (!data) return Promise.resolve(null);
     return unpack(data).then(function (text) {
-      var map = parseMarkup(text).querySelector('svg');
+      var map = parseMarkup(wrapRunsInText(cutEdgesFromText(text))).querySelector('svg');
       if (!map) return null;
       stage.appendChild(document.adoptNode(map));
       document.querySelectorAll('script.nv-map-columns').forEach(function (el) {
@@ -176,7 +212,7 @@
         // A map drawn without data attributes or tooltips names its tables'
         // schemas only in their column groups: those are needed at once. So
         // are the orbits of a small map, which is drawn whole.
-        var heads = map.querySelectorAll('g#table_nodes > g.system-node-wrap');
+        var heads = map.querySelectorAll(HEADS.replace(/:scope/g, 'g#table_nodes'));
         var head = heads[0];
         if (heads.length <= LOD_ABOVE || (head && head.getAttribute('data-schema') === null && !head.querySelector('title'))) {
           columnBlocks.forEach(function (block) { block.loading = true; });
@@ -258,19 +294,32 @@
   var runIndex = new Map(); // run -> node index
 
   function wrapRuns(heads) {
+    var inText = heads.length > 0 && Array.prototype.every.call(heads, function (head) {
+      return head.parentNode.parentNode === groups.tables && head.parentNode.firstElementChild === head;
+    });
     for (var i = 0; i < heads.length; i++) {
-      var run = svgEl('g', { class: 'nv-run' });
-      var stop = i + 1 < heads.length ? heads[i + 1] : null;
-      for (var el = heads[i]; el && el !== stop;) {
-        var next = el.nextElementSibling;
-        run.appendChild(el);
-        el = next;
+      var run = heads[i].parentNode;
+      if (!inText) {
+        run = svgEl('g', { class: 'nv-run' });
+        var stop = i + 1 < heads.length ? heads[i + 1] : null;
+        for (var el = heads[i]; el && el !== stop;) {
+          var next = el.nextElementSibling;
+          run.appendChild(el);
+          el = next;
+        }
       }
       nodes[i].run = run;
-      nodes[i].culled = true;
       runIndex.set(run, i);
     }
-    if (!detail.enabled) nodes.forEach(function (n) { attach(n, n.run, groups.tables); });
+    // A large map starts with no table in the document (see updateCulling);
+    // when the runs are all the group holds, they leave it in one step.
+    if (detail.enabled) {
+      if (inText && groups.tables.childElementCount === heads.length) groups.tables.replaceChildren();
+      else nodes.forEach(function (n) { n.run.remove(); });
+      nodes.forEach(function (n) { n.culled = true; });
+    } else if (!inText) {
+      nodes.forEach(function (n) { groups.tables.appendChild(n.run); });
+    }
   }
 
   function eachInRun(node, fn) {
@@ -284,7 +333,7 @@
 
   function indexNodes() {
     if (!groups.tables) return;
-    var heads = groups.tables.querySelectorAll(':scope > g.system-node-wrap');
+    var heads = groups.tables.querySelectorAll(HEADS);
     for (var i = 0; i < heads.length; i++) {
       var head = heads[i];
       var shape = head.querySelector('circle');
@@ -361,6 +410,62 @@
   // An edge's line runs between the centres of its two tables, so the line's
   // ends find the tables even though the edge names them by an identifier the
   // nodes do not carry. Tables sharing a centre are told apart by name.
+  // What indexing needs of a key, from its element or from its text.
+  function edgeFromWrap(wrap) {
+    var line = wrap.querySelector('line');
+    return {
+      wrap: wrap,
+      text: null,
+      attr: function (name) { return wrap.getAttribute(name); },
+      line: line && [numberAttr(line, 'x1'), numberAttr(line, 'y1'), numberAttr(line, 'x2'), numberAttr(line, 'y2')],
+      path: wrap.querySelector('path') !== null,
+      branch: wrap.querySelector('.branch') !== null,
+    };
+  }
+
+  var EDGE_TAG = /^\s*<g class="system-edge-wrap"((?:\s+[\w-]+="[^"]*")*)\s*>/;
+  var EDGE_LINE = /<line class="([^"]*)" x1="([^"]*)" y1="([^"]*)" x2="([^"]*)" y2="([^"]*)"/;
+
+  function unescapeXml(text) {
+    return text.replace(/&(lt|gt|quot|apos|amp);/g, function (_, name) { return XML_ENTITIES[name]; });
+  }
+
+  function edgeFromText(text) {
+    var tag = EDGE_TAG.exec(text);
+    var attrs = tag ? tag[1] : '';
+    var line = EDGE_LINE.exec(text);
+    var coords = line && [Number(line[2]), Number(line[3]), Number(line[4]), Number(line[5])];
+    return {
+      wrap: null,
+      text: text,
+      attr: function (name) {
+        var at = attrs.indexOf(' ' + name + '="');
+        if (at < 0) return null;
+        var start = at + name.length + 3;
+        return unescapeXml(attrs.slice(start, attrs.indexOf('"', start)));
+      },
+      line: coords && coords.every(isFinite) ? coords : null,
+      path: !line && text.indexOf('<path') >= 0,
+      branch: line ? line[1] === 'branch' : / class="branch"/.test(text),
+    };
+  }
+
+  // Makes the elements of keys still held as text, all in one parse.
+  function wrapsOf(list) {
+    var todo = list.filter(function (e) { return !e.wrap; });
+    if (!todo.length) return;
+    var parsed = parseMarkup('<svg xmlns="' + SVG_NS + '">' + todo.map(function (e) { return e.text; }).join('') + '</svg>')
+      .querySelector('svg');
+    var made = parsed ? Array.from(parsed.children) : [];
+    todo.forEach(function (e, i) {
+      var wrap = made[i] ? document.adoptNode(made[i]) : svgEl('g', { class: 'system-edge-wrap' });
+      e.wrap = wrap;
+      e.text = null;
+      edgeIndex.set(wrap, e.index);
+      setEdgeVisibility(e);
+    });
+  }
+
   function indexEdges() {
     var byPos = new Map();
     nodes.forEach(function (node) {
@@ -380,32 +485,35 @@
       return at[0] !== other ? at[0] : at[1];
     }
     if (!groups.edges) return;
-    var wraps = groups.edges.querySelectorAll(':scope > g.system-edge-wrap');
-    for (var i = 0; i < wraps.length; i++) {
-      var wrap = wraps[i];
-      var line = wrap.querySelector('line');
+    var sources = lazyEdges ? lazyEdges.map(edgeFromText)
+      : Array.prototype.map.call(groups.edges.querySelectorAll(':scope > g.system-edge-wrap'), edgeFromWrap);
+    lazyEdges = null;
+    for (var i = 0; i < sources.length; i++) {
+      var source = sources[i];
       var from, to;
-      if (line) {
-        from = resolve(numberAttr(line, 'x1'), numberAttr(line, 'y1'), wrap.getAttribute('data-fk-from'), -1);
-        to = resolve(numberAttr(line, 'x2'), numberAttr(line, 'y2'), wrap.getAttribute('data-fk-to'), from);
-      } else if (wrap.querySelector('path')) {
+      if (source.line) {
+        var c = source.line;
+        from = resolve(c[0], c[1], source.attr('data-fk-from'), -1);
+        to = resolve(c[2], c[3], source.attr('data-fk-to'), from);
+      } else if (source.path) {
         // A key drawn as a curve (a table referencing itself): its ends are
         // found by name.
-        from = lookupById(wrap.getAttribute('data-fk-from'));
-        to = lookupById(wrap.getAttribute('data-fk-to'));
+        from = lookupById(source.attr('data-fk-from'));
+        to = lookupById(source.attr('data-fk-to'));
       } else {
         continue;
       }
       var edge = {
         index: edges.length,
-        wrap: wrap,
+        wrap: source.wrap, // null while the key is still text (see wrapsOf)
+        text: source.text,
         from: from,
         to: to,
-        inferred: wrap.getAttribute('data-fk-type') === 'inferred' || wrap.querySelector('.branch') !== null,
-        culled: false, // its wrap is out of the document
+        inferred: source.attr('data-fk-type') === 'inferred' || source.branch,
+        culled: !source.wrap, // its wrap is out of the document
       };
       edges.push(edge);
-      edgeIndex.set(wrap, edge.index);
+      if (edge.wrap) edgeIndex.set(edge.wrap, edge.index);
       if (edge.from >= 0) nodes[edge.from].out.push(edge.index);
       if (edge.to >= 0) nodes[edge.to].in.push(edge.index);
     }
@@ -836,7 +944,9 @@
     cull = everything ? null : next;
     cullFar = false;
     nodes.forEach(function (n) { if (!nodeOut(n)) attach(n, n.run, groups.tables); });
-    edges.forEach(function (e) { if (!edgeOut(e)) attach(e, e.wrap, groups.edges); });
+    var coming = edges.filter(function (e) { return e.culled && !edgeOut(e); });
+    wrapsOf(coming);
+    coming.forEach(function (e) { attach(e, e.wrap, groups.edges); });
     tidy.node = 0;
     tidy.edge = 0;
     requestTidy();
@@ -1077,6 +1187,7 @@
       overlay.edges.appendChild(copy);
       if (other !== node.index) neighbours.add(other);
     }
+    wrapsOf(node.out.concat(node.in).map(function (i) { return edges[i]; }));
     node.out.forEach(function (i) { addEdge(i, 'nv-out', edges[i].to); });
     node.in.forEach(function (i) { addEdge(i, 'nv-in', edges[i].from); });
     veil.setAttribute('d', veil.dataset.rect);
@@ -1205,6 +1316,7 @@
     if (!found.length) {
       body = h('p', { class: 'nv-none' }, outgoing ? 'References no other table.' : 'No table references it.');
     } else if (found.length <= GROUP_ABOVE) {
+      wrapsOf(found.map(function (f) { return f.edge; }));
       body = h('ul', { class: listClass }, ...found.map(function (f) { return edgeItem(f.edge, f.other, outgoing); }));
     } else {
       var bySchema = new Map();
@@ -1231,6 +1343,7 @@
     var pending = pendingGroups.get(group);
     if (!pending) return;
     pendingGroups.delete(group);
+    wrapsOf(pending.list.map(function (f) { return f.edge; }));
     group.querySelector('ul').append(...pending.list.map(function (f) { return edgeItem(f.edge, f.other, pending.outgoing); }));
   }
 
@@ -1324,7 +1437,7 @@
 
   function setEdgeVisibility(edge) {
     var hidden = (edge.from >= 0 && !isShown(nodes[edge.from])) || (edge.to >= 0 && !isShown(nodes[edge.to]));
-    edge.wrap.classList.toggle('nv-hidden', hidden);
+    if (edge.wrap) edge.wrap.classList.toggle('nv-hidden', hidden); // else set when it is made
   }
 
   function setSchemaHidden(schema, hidden) {
@@ -1831,23 +1944,39 @@
   var ready = false;
   // Milliseconds since the page's navigation began: when the script started
   // (the page was read), the map was parsed, indexed, ready, first drawn.
-  var timings = { script: started, parsed: mapLoaded, indexed: 0, ready: 0, firstFrame: 0 };
+  var timings = { script: started, parsed: mapLoaded, nodes: 0, indexed: 0, ready: 0, firstFrame: 0 };
 
   function start() {
     readCanvas();
-    if (lazyColumns && groups.tables &&
-        lazyColumns.length !== groups.tables.querySelectorAll(':scope > g.system-node-wrap').length) {
+    var tableCount = groups.tables ? groups.tables.querySelectorAll(HEADS).length : 0;
+    if (lazyColumns && lazyColumns.length !== tableCount) {
       lazyColumns = null; // not this map's orbits: draw the tables without them
       lazyLeft = 0;
     }
-    detail.enabled = groups.tables !== null &&
-      groups.tables.querySelectorAll(':scope > g.system-node-wrap').length > LOD_ABOVE;
+    detail.enabled = tableCount > LOD_ABOVE;
     indexNodes();
+    timings.nodes = performance.now();
     indexEdges();
-    if (detail.enabled) edges.forEach(function (e) { detach(e, e.wrap); });
-    else drawColumns(nodes); // a small map is drawn whole
+    if (detail.enabled) {
+      // Keys too start out of the document, in one step when they are all
+      // the group holds.
+      if (edges.every(function (e) { return e.culled; })) {
+        // still text: nothing to take out
+      } else if (groups.edges && groups.edges.childElementCount === edges.length) {
+        groups.edges.replaceChildren();
+        edges.forEach(function (e) { e.culled = true; });
+      } else {
+        edges.forEach(function (e) { detach(e, e.wrap); });
+      }
+    }
     indexSchemas();
     assignKeys();
+    if (!detail.enabled) {
+      // A small map is drawn whole.
+      wrapsOf(edges);
+      edges.forEach(function (e) { attach(e, e.wrap, groups.edges); });
+      drawColumns(nodes);
+    }
     timings.indexed = performance.now();
     bounds = { x0: 0, y0: 0, x1: canvas.w, y1: canvas.h };
     nodes.forEach(function (n) {
