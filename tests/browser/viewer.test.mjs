@@ -583,6 +583,28 @@ test('a large map seen from afar is drawn on a canvas, picks tables by position,
   assert.deepEqual((await state(page)).selection, { type: 'table', schema: target.schema, name: target.name, column: null });
   await page.keyboard.press('Escape');
 
+  // A hidden schema's tables leave the canvas.
+  const pixelAt = (t) => page.evaluate((t) => {
+    const c = document.getElementById('nv-far');
+    const at = window.nolvaViewer.locate(t.schema, t.name);
+    const ratio = c.width / c.getBoundingClientRect().width;
+    // Copied out first: reading the canvas itself again and again makes the
+    // browser warn.
+    const probe = document.createElement('canvas');
+    probe.width = 1;
+    probe.height = 1;
+    const pc = probe.getContext('2d', { willReadFrequently: true });
+    pc.drawImage(c, Math.round(at.x * ratio), Math.round(at.y * ratio), 1, 1, 0, 0, 1, 1);
+    return [...pc.getImageData(0, 0, 1, 1).data.slice(0, 3)].join();
+  }, t);
+  const before = await pixelAt(target);
+  await page.locator(`#nv-schemas input[aria-label="Show schema ${target.schema}"]`).uncheck();
+  await settle(page);
+  assert.notEqual(await pixelAt(target), before);
+  await page.locator(`#nv-schemas input[aria-label="Show schema ${target.schema}"]`).check();
+  await settle(page);
+  assert.equal(await pixelAt(target), before);
+
   // Close up the map's own elements take over.
   for (let i = 0; i < 14; i++) await page.keyboard.press('+');
   await settle(page);

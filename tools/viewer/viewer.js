@@ -1032,7 +1032,33 @@
     far.canvas.hidden = !on;
   }
 
+  // What the far view draws, in flat arrays, made again when a schema is
+  // shown or hidden: per kind of key its segments, per schema its tables.
+  var farData = null;
+
+  function buildFarData() {
+    var kinds = [[], []]; // declared, inferred: x1 y1 x2 y2 ...
+    edges.forEach(function (e) {
+      if (e.from < 0 || e.to < 0 || e.from === e.to) return;
+      var a = nodes[e.from], b = nodes[e.to];
+      if (!isShown(a) || !isShown(b)) return;
+      kinds[e.inferred ? 1 : 0].push(a.x, a.y, b.x, b.y);
+    });
+    var bySchema = new Map();
+    nodes.forEach(function (n) {
+      if (!isShown(n)) return;
+      var list = bySchema.get(n.schemaIndex);
+      if (!list) bySchema.set(n.schemaIndex, list = []);
+      list.push(n.x, n.y, n.r);
+    });
+    farData = {
+      keys: kinds.map(function (list) { return Float64Array.from(list); }),
+      tables: Array.from(bySchema, function (entry) { return { schema: entry[0], xyr: Float64Array.from(entry[1]) }; }),
+    };
+  }
+
   function drawFar() {
+    if (!farData) buildFarData();
     var c = far.canvas, ctx = far.ctx;
     var ratio = window.devicePixelRatio || 1;
     var w = Math.round(screen.w * ratio), hgt = Math.round(screen.h * ratio);
@@ -1044,40 +1070,37 @@
     ctx.fillStyle = far.paper;
     ctx.fillRect(0, 0, canvas.w, canvas.h);
     var win = windowRect();
+    var x0 = win.x0, y0 = win.y0, x1 = win.x1, y1 = win.y1;
     var px = 1 / view.k; // one screen pixel in canvas units
-    // Keys: declared ones grey, inferred ones in the close-up colour.
-    var kinds = [{ inferred: false, colour: 'rgba(75,85,99,0.45)' }, { inferred: true, colour: 'rgba(183,121,31,0.55)' }];
-    kinds.forEach(function (kind) {
+    // Keys: declared ones grey, inferred ones in the close-up colour. A key
+    // whose box misses the window is left out.
+    var colours = ['rgba(75,85,99,0.45)', 'rgba(183,121,31,0.55)'];
+    ctx.lineWidth = px;
+    farData.keys.forEach(function (k, kind) {
       ctx.beginPath();
-      for (var i = 0; i < edges.length; i++) {
-        var e = edges[i];
-        if (e.inferred !== kind.inferred || e.from < 0 || e.to < 0 || e.from === e.to) continue;
-        var a = nodes[e.from], b = nodes[e.to];
-        if (!isShown(a) || !isShown(b) || !lineMeetsRect(a.x, a.y, b.x, b.y, win)) continue;
-        ctx.moveTo(a.x, a.y);
-        ctx.lineTo(b.x, b.y);
+      for (var i = 0; i < k.length; i += 4) {
+        var ax = k[i], ay = k[i + 1], bx = k[i + 2], by = k[i + 3];
+        if ((ax < x0 && bx < x0) || (ax > x1 && bx > x1) || (ay < y0 && by < y0) || (ay > y1 && by > y1)) continue;
+        ctx.moveTo(ax, ay);
+        ctx.lineTo(bx, by);
       }
-      ctx.strokeStyle = kind.colour;
-      ctx.lineWidth = px;
+      ctx.strokeStyle = colours[kind];
       ctx.stroke();
     });
     // Tables, a path per schema in its colour; at least two pixels across.
-    var bySchema = new Map();
-    for (var i = 0; i < nodes.length; i++) {
-      var n = nodes[i];
-      var r = Math.max(n.r, 2 * px);
-      if (n.x + r < win.x0 || n.x - r > win.x1 || n.y + r < win.y0 || n.y - r > win.y1 || !isShown(n)) continue;
-      var path = bySchema.get(n.schemaIndex);
-      if (!path) { path = new Path2D(); bySchema.set(n.schemaIndex, path); }
-      path.moveTo(n.x + r, n.y);
-      path.arc(n.x, n.y, r, 0, 2 * Math.PI);
-    }
-    ctx.lineWidth = px;
-    bySchema.forEach(function (path, index) {
-      ctx.fillStyle = schemaColour(index, true);
-      ctx.strokeStyle = schemaColour(index, false);
-      ctx.fill(path);
-      ctx.stroke(path);
+    farData.tables.forEach(function (group) {
+      var t = group.xyr;
+      ctx.beginPath();
+      for (var i = 0; i < t.length; i += 3) {
+        var x = t[i], y = t[i + 1], r = Math.max(t[i + 2], 2 * px);
+        if (x + r < x0 || x - r > x1 || y + r < y0 || y - r > y1) continue;
+        ctx.moveTo(x + r, y);
+        ctx.arc(x, y, r, 0, 2 * Math.PI);
+      }
+      ctx.fillStyle = schemaColour(group.schema, true);
+      ctx.strokeStyle = schemaColour(group.schema, false);
+      ctx.fill();
+      ctx.stroke();
     });
   }
 
@@ -1443,6 +1466,8 @@
   function setSchemaHidden(schema, hidden) {
     if (schema.hidden === hidden) return;
     schema.hidden = hidden;
+    farData = null;
+    if (far.on) requestRender();
     if (schema.wrap) schema.wrap.classList.toggle('nv-hidden', hidden);
     schema.nodes.forEach(function (i) { nodes[i].run.classList.toggle('nv-hidden', hidden); });
     schema.nodes.forEach(function (i) {
