@@ -673,10 +673,13 @@ test('a hub lists the tables referencing it grouped by schema, and highlights it
   assert.equal(links.length, first.count);
   assert.ok(links.every((text) => text.startsWith(first.schema + '.')), JSON.stringify(links.slice(0, 3)));
 
-  // The neighbours are shown by circle and name only; the hub in full.
+  // The neighbours near the view are shown by circle, halo and name only;
+  // the hub in full.
   const overlayColumns = await page.locator('#nv-overlay .system-column-wrap').evaluateAll((list) => [...new Set(list.map((e) => e.dataset.table))]);
   assert.deepEqual(overlayColumns, ['users']);
-  assert.ok(await page.locator('#nv-overlay text.hash').count() > 100);
+  const labels = await page.locator('#nv-overlay text.hash').count();
+  assert.ok(labels > 1);
+  assert.equal(await page.locator('#nv-overlay .nv-halo-neighbour').count(), labels - 1);
 
   await page.locator('#nv-panel .nv-incoming .nv-group[open] a').first().click();
   await settle(page);

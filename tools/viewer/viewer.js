@@ -932,6 +932,7 @@
       cull = NOWHERE;
       nodes.forEach(function (n) { detach(n, n.run); });
       edges.forEach(function (e) { detach(e, e.wrap); });
+      if (selection && selection.type === 'table') drawSelection(); // unclipped
       return;
     }
     var w = windowRect();
@@ -947,6 +948,7 @@
     var coming = edges.filter(function (e) { return e.culled && !edgeOut(e); });
     wrapsOf(coming);
     coming.forEach(function (e) { attach(e, e.wrap, groups.edges); });
+    if (selection && selection.type === 'table') drawSelection(); // clipped to the new region
     tidy.node = 0;
     tidy.edge = 0;
     requestTidy();
@@ -1200,17 +1202,23 @@
     }
     var node = selection.node;
     var neighbours = new Set();
+    // Close up on a large map, what lies outside the kept region (see
+    // updateCulling) is left out of the overlay as well; it is drawn again
+    // when the region moves. Seen from afar everything is in it.
+    var clip = detail.enabled && cullFar === false;
     function addEdge(edgeIdx, className, other) {
       var edge = edges[edgeIdx];
       if (other < 0 || !isShown(nodes[other])) return;
+      if (other !== node.index) neighbours.add(other);
+      if (clip && edgeOut(edge)) return;
       var copy = edge.wrap.cloneNode(true);
       copy.classList.remove('nv-culled', 'nv-hidden');
       copy.classList.add(className);
       overlayEdges.set(copy, edgeIdx);
       overlay.edges.appendChild(copy);
-      if (other !== node.index) neighbours.add(other);
     }
-    wrapsOf(node.out.concat(node.in).map(function (i) { return edges[i]; }));
+    wrapsOf(node.out.concat(node.in).map(function (i) { return edges[i]; })
+      .filter(function (e) { return !clip || !edgeOut(e); }));
     node.out.forEach(function (i) { addEdge(i, 'nv-out', edges[i].to); });
     node.in.forEach(function (i) { addEdge(i, 'nv-in', edges[i].from); });
     veil.setAttribute('d', veil.dataset.rect);
@@ -1218,6 +1226,7 @@
     var brief = neighbours.size > BRIEF_ABOVE;
     neighbours.forEach(function (i) {
       var n = nodes[i];
+      if (clip && nodeOut(n)) return;
       halo(n.x, n.y, n.r + 5, 'nv-halo nv-halo-neighbour');
       cloneRun(n, null, brief);
     });
