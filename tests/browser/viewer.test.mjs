@@ -30,6 +30,7 @@ const files = {
   hostile: join(artifacts, 'hostile.html'),
   selfRef: join(artifacts, 'shop-self.html'),
   listOnly: join(artifacts, 'hostile-list-only.html'),
+  hubs: join(artifacts, 'hubs.html'),
   large: join(artifacts, 'large.html'),
 };
 
@@ -137,6 +138,7 @@ before(async () => {
   writeFileSync(listOnly, readFileSync(hostileSvg, 'utf8').replace(/\n    <g class="system-column-wrap"[\s\S]*?\n    <\/g>/g, ''));
   run(nolva, ['view', listOnly, '-o', files.listOnly]);
   run(testMap, ['--tables', '800', '-o', files.large]);
+  run(testMap, ['--tables', '400', '--hubs', '-o', files.hubs]);
   shop = parseMap(svg);
   browser = await launch();
 });
@@ -462,26 +464,26 @@ test('on a large map a search jump shows the found table at once and fills in th
   // Per table: whether its wrap and its name label are drawn, and where its
   // centre is on screen.
   const tables = () => page.evaluate(() => {
-    const v = window.nolvaViewer.view;
-    const drawn = (el) => el !== null && getComputedStyle(el).display !== 'none';
-    return [...document.querySelectorAll('#table_nodes > g.system-node-wrap')].map((head) => {
-      let label = null;
-      for (let el = head.nextElementSibling; el && !el.matches('g.system-node-wrap'); el = el.nextElementSibling) {
-        if (el.matches('text.hash')) label = el;
-      }
-      const c = head.querySelector('circle');
+    const shown = (el) => el !== null && el.isConnected && getComputedStyle(el).display !== 'none';
+    const runs = new Map([...document.querySelectorAll('#table_nodes g.system-node-wrap')]
+      .map((head) => [head.dataset.table, head.parentNode]));
+    return window.nolvaViewer.tables().map((t) => {
+      const at = window.nolvaViewer.locate(t.schema, t.name);
+      const run = runs.get(t.name) ?? null;
       return {
-        name: head.dataset.table,
-        x: Number(c.getAttribute('cx')) * v.k + v.tx,
-        y: Number(c.getAttribute('cy')) * v.k + v.ty,
-        head: drawn(head),
-        label: drawn(label),
+        name: t.name,
+        x: at.x,
+        y: at.y,
+        head: t.drawn && shown(run.querySelector('g.system-node-wrap')),
+        label: t.drawn && shown(run.querySelector('text.hash')),
       };
     });
   });
   const onScreen = (t) => t.x > 0 && t.x < 1280 && t.y > 0 && t.y < 800;
   const farOff = (t) => t.x < -3000 || t.x > 4300 || t.y < -2500 || t.y > 3300;
-  assert.ok((await tables()).every((t) => t.head && !t.label), 'from afar: every table, no labels');
+  // From afar the canvas draws the tables; none of their elements is in the document.
+  assert.ok((await tables()).every((t) => !t.head && !t.label), 'from afar: no table elements');
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('nv-far')).display), 'block');
 
   await page.keyboard.press('/');
   await page.keyboard.type('sales.');
@@ -560,8 +562,7 @@ test('a large map seen from afar is drawn on a canvas, picks tables by position,
   assert.deepEqual(await look(), { canvas: 'block', tables: 'none', keys: 'none' });
 
   // Each table is painted where it stands (its schema's colour, not paper).
-  const tables = await page.evaluate(() => [...document.querySelectorAll('#table_nodes > g.system-node-wrap')]
-    .slice(0, 40).map((g) => ({ schema: g.dataset.schema, name: g.dataset.table })));
+  const tables = await page.evaluate(() => window.nolvaViewer.tables().slice(0, 40));
   const { painted, paper } = await page.evaluate((list) => {
     const c = document.getElementById('nv-far');
     const pixels = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; // read once
@@ -581,6 +582,28 @@ test('a large map seen from afar is drawn on a canvas, picks tables by position,
   await settle(page);
   assert.deepEqual((await state(page)).selection, { type: 'table', schema: target.schema, name: target.name, column: null });
   await page.keyboard.press('Escape');
+
+  // A hidden schema's tables leave the canvas.
+  const pixelAt = (t) => page.evaluate((t) => {
+    const c = document.getElementById('nv-far');
+    const at = window.nolvaViewer.locate(t.schema, t.name);
+    const ratio = c.width / c.getBoundingClientRect().width;
+    // Copied out first: reading the canvas itself again and again makes the
+    // browser warn.
+    const probe = document.createElement('canvas');
+    probe.width = 1;
+    probe.height = 1;
+    const pc = probe.getContext('2d', { willReadFrequently: true });
+    pc.drawImage(c, Math.round(at.x * ratio), Math.round(at.y * ratio), 1, 1, 0, 0, 1, 1);
+    return [...pc.getImageData(0, 0, 1, 1).data.slice(0, 3)].join();
+  }, t);
+  const before = await pixelAt(target);
+  await page.locator(`#nv-schemas input[aria-label="Show schema ${target.schema}"]`).uncheck();
+  await settle(page);
+  assert.notEqual(await pixelAt(target), before);
+  await page.locator(`#nv-schemas input[aria-label="Show schema ${target.schema}"]`).check();
+  await settle(page);
+  assert.equal(await pixelAt(target), before);
 
   // Close up the map's own elements take over.
   for (let i = 0; i < 14; i++) await page.keyboard.press('+');
@@ -625,5 +648,41 @@ test('with only the compact column list, names holding its separators show as on
   await page.keyboard.press('/');
   await page.keyboard.type('a||b');
   assert.ok((await page.locator('#nv-results li').allTextContents()).some((t) => t.includes('.a||b')));
+  assert.deepEqual(faults, []);
+});
+
+test('a hub lists the tables referencing it grouped by schema, and highlights its neighbours in brief', async () => {
+  const { page, faults } = await open(files.hubs, '#table=sales/users');
+  const s = await state(page);
+  assert.deepEqual(s.selection, { type: 'table', schema: 'sales', name: 'users', column: null });
+  const keys = await page.locator('#nv-overlay .nv-in').count();
+  assert.ok(keys > 100, `users referenced ${keys} times`);
+  assert.ok((await panelText(page, 'h3')).includes(`Referenced by (${keys})`));
+
+  const groups = await page.locator('#nv-panel .nv-incoming .nv-group summary').evaluateAll((list) =>
+    list.map((summary) => ({ schema: summary.parentNode.dataset.schemaGroup, count: Number(summary.querySelector('.nv-count').textContent) })));
+  assert.ok(groups.length > 1);
+  assert.equal(groups.reduce((sum, g) => sum + g.count, 0), keys);
+  assert.deepEqual(groups.map((g) => g.count), groups.map((g) => g.count).sort((a, b) => b - a), 'largest group first');
+  assert.equal(await page.locator('#nv-panel .nv-incoming a').count(), 0, 'lists are made when opened');
+
+  // Opening a group lists its tables, each in that schema; one selects it.
+  const first = groups[0];
+  await page.locator('#nv-panel .nv-incoming .nv-group summary').first().click();
+  const links = await panelText(page, '.nv-incoming .nv-group[open] a');
+  assert.equal(links.length, first.count);
+  assert.ok(links.every((text) => text.startsWith(first.schema + '.')), JSON.stringify(links.slice(0, 3)));
+
+  // The neighbours near the view are shown by circle, halo and name only;
+  // the hub in full.
+  const overlayColumns = await page.locator('#nv-overlay .system-column-wrap').evaluateAll((list) => [...new Set(list.map((e) => e.dataset.table))]);
+  assert.deepEqual(overlayColumns, ['users']);
+  const labels = await page.locator('#nv-overlay text.hash').count();
+  assert.ok(labels > 1);
+  assert.equal(await page.locator('#nv-overlay .nv-halo-neighbour').count(), labels - 1);
+
+  await page.locator('#nv-panel .nv-incoming .nv-group[open] a').first().click();
+  await settle(page);
+  assert.equal((await state(page)).selection.schema, first.schema);
   assert.deepEqual(faults, []);
 });

@@ -129,10 +129,10 @@
   // or selected, its orbits then kept as text per table until drawn.
   var columnBlocks = [];   // { el, first, count, loading }
   var blockOfTable = null; // table index -> index into columnBlocks
-  // Elements among the tables above which the map is drawn by level of
-  // detail (a hundred-odd tables): close up, every name and column label of
-  // a map drawn in full is painted again on each frame, seen or not.
-  var LOD_ABOVE = 1500;
+  // Tables above which the map is drawn by level of detail: close up, every
+  // name and column label of a map drawn in full is painted again on each
+  // frame, seen or not.
+  var LOD_ABOVE = 100; // tables
 
   function bytesOf(text) {
     if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
@@ -155,11 +155,47 @@
     return new DOMParser().parseFromString(markup, 'text/html');
   }
 
+  // Each table's elements (its wrap and the siblings up to the next table's
+  // wrap) are put in a group of their own, a run, by inserting the group's
+  // tags into the text at the lines where the library starts a table: the
+  // parser then builds the runs directly. A map laid out otherwise is read
+  // as it is; wrapRuns groups its elements afterwards.
+  var MARK_NODES = '\n  <g id="table_nodes">';
+  var MARK_NODE = '\n    <g class="system-node-wrap"';
+  var MARK_END = '\n  </g>\n</svg>';
+  var RUN_OPEN = '<g class="nv-run">';
+  var HEADS = ':scope > g.nv-run > g.system-node-wrap, :scope > g.system-node-wrap';
+
+  function wrapRunsInText(text) {
+    var open = text.indexOf(MARK_NODES);
+    var close = text.lastIndexOf(MARK_END);
+    var first = open < 0 ? -1 : text.indexOf(MARK_NODE, open);
+    if (first < 0 || close < first) return text;
+    return text.slice(0, first) + RUN_OPEN + text.slice(first, close).split(MARK_NODE).join('</g>' + RUN_OPEN + MARK_NODE).slice(RUN_OPEN.length + 4) +
+      '</g>' + text.slice(close);
+  }
+
+  // The keys are kept as text, one piece per key, and made into elements
+  // only when they come into view or into the panel: the parser then reads
+  // the rest of the map alone. A map laid out otherwise is read whole.
+  var MARK_EDGES = '\n  <g id="fk_edges">';
+  var MARK_EDGE = '\n    <g class="system-edge-wrap"';
+  var lazyEdges = null;
+
+  function cutEdgesFromText(text) {
+    var open = text.indexOf(MARK_EDGES);
+    var first = open < 0 ? -1 : text.indexOf(MARK_EDGE, open);
+    var close = first < 0 ? -1 : text.indexOf('\n  </g>' + MARK_NODES, first);
+    if (close < 0 || text.indexOf(MARK_EDGES, open + 1) >= 0) return text;
+    lazyEdges = text.slice(first, close).split(MARK_EDGE).slice(1).map(function (piece) { return MARK_EDGE + piece; });
+    return text.slice(0, first) + text.slice(close);
+  }
+
   function readMap() {
     var data = document.getElementById('nv-map');
     if (!data) return Promise.resolve(null);
     return unpack(data).then(function (text) {
-      var map = parseMarkup(text).querySelector('svg');
+      var map = parseMarkup(wrapRunsInText(cutEdgesFromText(text))).querySelector('svg');
       if (!map) return null;
       stage.appendChild(document.adoptNode(map));
       document.querySelectorAll('script.nv-map-columns').forEach(function (el) {
@@ -175,9 +211,10 @@
         columnBlocks.forEach(function (block, b) { blockOfTable.fill(b, block.first, block.first + block.count); });
         // A map drawn without data attributes or tooltips names its tables'
         // schemas only in their column groups: those are needed at once. So
-        // are the few blocks of a small map, which then behaves as if whole.
-        var head = map.querySelector('g#table_nodes > g.system-node-wrap');
-        if (columnBlocks.length <= 2 || (head && head.getAttribute('data-schema') === null && !head.querySelector('title'))) {
+        // are the orbits of a small map, which is drawn whole.
+        var heads = map.querySelectorAll(HEADS.replace(/:scope/g, 'g#table_nodes'));
+        var head = heads[0];
+        if (heads.length <= LOD_ABOVE || (head && head.getAttribute('data-schema') === null && !head.querySelector('title'))) {
           columnBlocks.forEach(function (block) { block.loading = true; });
           return Promise.all(columnBlocks.map(unpackBlock)).then(function () { return map; });
         }
@@ -243,7 +280,6 @@
   var nodes = [];            // tables, in map order
   var edges = [];            // foreign keys, in map order
   var schemas = [];          // schemas, rings first, in map order
-  var headIndex = new Map(); // node wrap -> node index
   var edgeIndex = new Map(); // edge wrap -> edge index
   var schemaByWrap = new Map();
   var schemaByName = new Map();
@@ -252,9 +288,42 @@
 
   // The elements a table owns: its wrap and every sibling up to the next
   // table's wrap (decorations, column orbits, column groups, name label).
+  // Each table's are moved into a group of their own, its run, so that a
+  // large map can take whole tables out of the document and put them back
+  // (see updateCulling). Runs start out of the document on a large map.
+  var runIndex = new Map(); // run -> node index
+
+  function wrapRuns(heads) {
+    var inText = heads.length > 0 && Array.prototype.every.call(heads, function (head) {
+      return head.parentNode.parentNode === groups.tables && head.parentNode.firstElementChild === head;
+    });
+    for (var i = 0; i < heads.length; i++) {
+      var run = heads[i].parentNode;
+      if (!inText) {
+        run = svgEl('g', { class: 'nv-run' });
+        var stop = i + 1 < heads.length ? heads[i + 1] : null;
+        for (var el = heads[i]; el && el !== stop;) {
+          var next = el.nextElementSibling;
+          run.appendChild(el);
+          el = next;
+        }
+      }
+      nodes[i].run = run;
+      runIndex.set(run, i);
+    }
+    // A large map starts with no table in the document (see updateCulling);
+    // when the runs are all the group holds, they leave it in one step.
+    if (detail.enabled) {
+      if (inText && groups.tables.childElementCount === heads.length) groups.tables.replaceChildren();
+      else nodes.forEach(function (n) { n.run.remove(); });
+      nodes.forEach(function (n) { n.culled = true; });
+    } else if (!inText) {
+      nodes.forEach(function (n) { groups.tables.appendChild(n.run); });
+    }
+  }
+
   function eachInRun(node, fn) {
-    var stop = node.index + 1 < nodes.length ? nodes[node.index + 1].head : null;
-    for (var el = node.head; el && el !== stop; el = el.nextElementSibling) fn(el);
+    for (var el = node.run.firstElementChild; el; el = el.nextElementSibling) fn(el);
   }
 
   function titleLines(el) {
@@ -264,7 +333,7 @@
 
   function indexNodes() {
     if (!groups.tables) return;
-    var heads = groups.tables.querySelectorAll(':scope > g.system-node-wrap');
+    var heads = groups.tables.querySelectorAll(HEADS);
     for (var i = 0; i < heads.length; i++) {
       var head = heads[i];
       var shape = head.querySelector('circle');
@@ -280,12 +349,11 @@
         out: [],
         in: [],
         key: '',
-        culled: false,        // its wrap is out of the drawing
-        detailsCulled: false, // the rest of its elements are
-        near: false,          // its wrap is drawn in full (seen close up)
+        run: null,     // a group holding the table's elements (see wrapRuns)
+        culled: false, // its run is out of the document
       });
-      headIndex.set(head, i);
     }
+    wrapRuns(heads);
     // A map written without data attributes still names its tables in the
     // tooltips and labels; take the names from there.
     for (var j = 0; j < nodes.length; j++) {
@@ -342,6 +410,62 @@
   // An edge's line runs between the centres of its two tables, so the line's
   // ends find the tables even though the edge names them by an identifier the
   // nodes do not carry. Tables sharing a centre are told apart by name.
+  // What indexing needs of a key, from its element or from its text.
+  function edgeFromWrap(wrap) {
+    var line = wrap.querySelector('line');
+    return {
+      wrap: wrap,
+      text: null,
+      attr: function (name) { return wrap.getAttribute(name); },
+      line: line && [numberAttr(line, 'x1'), numberAttr(line, 'y1'), numberAttr(line, 'x2'), numberAttr(line, 'y2')],
+      path: wrap.querySelector('path') !== null,
+      branch: wrap.querySelector('.branch') !== null,
+    };
+  }
+
+  var EDGE_TAG = /^\s*<g class="system-edge-wrap"((?:\s+[\w-]+="[^"]*")*)\s*>/;
+  var EDGE_LINE = /<line class="([^"]*)" x1="([^"]*)" y1="([^"]*)" x2="([^"]*)" y2="([^"]*)"/;
+
+  function unescapeXml(text) {
+    return text.replace(/&(lt|gt|quot|apos|amp);/g, function (_, name) { return XML_ENTITIES[name]; });
+  }
+
+  function edgeFromText(text) {
+    var tag = EDGE_TAG.exec(text);
+    var attrs = tag ? tag[1] : '';
+    var line = EDGE_LINE.exec(text);
+    var coords = line && [Number(line[2]), Number(line[3]), Number(line[4]), Number(line[5])];
+    return {
+      wrap: null,
+      text: text,
+      attr: function (name) {
+        var at = attrs.indexOf(' ' + name + '="');
+        if (at < 0) return null;
+        var start = at + name.length + 3;
+        return unescapeXml(attrs.slice(start, attrs.indexOf('"', start)));
+      },
+      line: coords && coords.every(isFinite) ? coords : null,
+      path: !line && text.indexOf('<path') >= 0,
+      branch: line ? line[1] === 'branch' : / class="branch"/.test(text),
+    };
+  }
+
+  // Makes the elements of keys still held as text, all in one parse.
+  function wrapsOf(list) {
+    var todo = list.filter(function (e) { return !e.wrap; });
+    if (!todo.length) return;
+    var parsed = parseMarkup('<svg xmlns="' + SVG_NS + '">' + todo.map(function (e) { return e.text; }).join('') + '</svg>')
+      .querySelector('svg');
+    var made = parsed ? Array.from(parsed.children) : [];
+    todo.forEach(function (e, i) {
+      var wrap = made[i] ? document.adoptNode(made[i]) : svgEl('g', { class: 'system-edge-wrap' });
+      e.wrap = wrap;
+      e.text = null;
+      edgeIndex.set(wrap, e.index);
+      setEdgeVisibility(e);
+    });
+  }
+
   function indexEdges() {
     var byPos = new Map();
     nodes.forEach(function (node) {
@@ -361,33 +485,35 @@
       return at[0] !== other ? at[0] : at[1];
     }
     if (!groups.edges) return;
-    var wraps = groups.edges.querySelectorAll(':scope > g.system-edge-wrap');
-    for (var i = 0; i < wraps.length; i++) {
-      var wrap = wraps[i];
-      var line = wrap.querySelector('line');
+    var sources = lazyEdges ? lazyEdges.map(edgeFromText)
+      : Array.prototype.map.call(groups.edges.querySelectorAll(':scope > g.system-edge-wrap'), edgeFromWrap);
+    lazyEdges = null;
+    for (var i = 0; i < sources.length; i++) {
+      var source = sources[i];
       var from, to;
-      if (line) {
-        from = resolve(numberAttr(line, 'x1'), numberAttr(line, 'y1'), wrap.getAttribute('data-fk-from'), -1);
-        to = resolve(numberAttr(line, 'x2'), numberAttr(line, 'y2'), wrap.getAttribute('data-fk-to'), from);
-      } else if (wrap.querySelector('path')) {
+      if (source.line) {
+        var c = source.line;
+        from = resolve(c[0], c[1], source.attr('data-fk-from'), -1);
+        to = resolve(c[2], c[3], source.attr('data-fk-to'), from);
+      } else if (source.path) {
         // A key drawn as a curve (a table referencing itself): its ends are
         // found by name.
-        from = lookupById(wrap.getAttribute('data-fk-from'));
-        to = lookupById(wrap.getAttribute('data-fk-to'));
+        from = lookupById(source.attr('data-fk-from'));
+        to = lookupById(source.attr('data-fk-to'));
       } else {
         continue;
       }
       var edge = {
         index: edges.length,
-        wrap: wrap,
+        wrap: source.wrap, // null while the key is still text (see wrapsOf)
+        text: source.text,
         from: from,
         to: to,
-        inferred: wrap.getAttribute('data-fk-type') === 'inferred' || wrap.querySelector('.branch') !== null,
-        culled: false,
-        near: false, // drawn in full (seen close up)
+        inferred: source.attr('data-fk-type') === 'inferred' || source.branch,
+        culled: !source.wrap, // its wrap is out of the document
       };
       edges.push(edge);
-      edgeIndex.set(wrap, edge.index);
+      if (edge.wrap) edgeIndex.set(edge.wrap, edge.index);
       if (edge.from >= 0) nodes[edge.from].out.push(edge.index);
       if (edge.to >= 0) nodes[edge.to].in.push(edge.index);
     }
@@ -467,18 +593,9 @@
       if (!holder) return;
       var label = null;
       eachInRun(node, function (el) { if (el.localName === 'text' && el.classList.contains('hash')) label = el; });
-      var before = label || (node.index + 1 < nodes.length ? nodes[node.index + 1].head : null);
-      var hidden = node.schemaIndex >= 0 && !isShown(node);
       var fragment = document.createDocumentFragment();
-      while (holder.firstChild) {
-        var child = document.adoptNode(holder.firstChild);
-        if (child.nodeType === 1) {
-          if (hidden) child.classList.add('nv-hidden');
-          if (node.detailsCulled) child.classList.add('nv-culled');
-        }
-        fragment.appendChild(child);
-      }
-      groups.tables.insertBefore(fragment, before);
+      while (holder.firstChild) fragment.appendChild(document.adoptNode(holder.firstChild));
+      node.run.insertBefore(fragment, label);
     });
     return todo;
   }
@@ -748,32 +865,12 @@
     detail.labels = labels; // drawn table by table: see updateCulling
   }
 
-  // A large map keeps in its drawing only what can be seen: tables and keys
-  // far outside the window are taken out (display: none), and so are the
-  // names, inner rings and column orbits of every table while the map is
-  // seen from afar. A zoom step then lays out, paints and rasterises what is
-  // on screen rather than the whole map. The kept region is the window grown
-  // by half its size on every side; it is worked out again only when the
-  // window leaves it or shrinks well inside it, so a pan rarely changes
-  // anything.
-  //
-  // The frame that changes the region brings its tables and keys into the
-  // drawing, and the details of the selected tables. The details of the
-  // other tables, their column orbits, and the taking out of what left the
-  // region follow in the next frames, a bounded number of elements per
-  // frame: a jump from the whole map to a close-up would otherwise restyle
-  // every table and key of the map in one frame. Until then what left the
-  // region is merely drawn off screen.
-  //
-  // The plain drawing of far-off keys and tables is likewise a class on each
-  // key and table (nv-near marks those drawn in full), set as they come into
-  // view, rather than one class on the map: switching that would restyle
-  // every key and table at once.
   var cull = null; // { x0, y0, x1, y1 } in canvas units, or null: nothing culled
-  var cullDetails = null; // whether the tables' details are left out
-  var tidy = { fill: 0, node: 0, edge: 0, requested: false };
-  var TIDY_BUDGET = 1500;  // elements restyled per frame
+  var cullFar = null; // whether the map is seen from afar (nothing in the document)
+  var tidy = { node: 0, edge: 0, requested: false };
+  var TIDY_BUDGET = 1500;  // runs and keys taken out per frame
   var COLUMNS_BUDGET = 12; // tables whose orbits are drawn per frame
+  var NOWHERE = { x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
 
   function windowRect() {
     var x0 = -view.tx / view.k, y0 = -view.ty / view.k;
@@ -799,53 +896,62 @@
   }
 
   function edgeOut(e) {
-    if (cull === null || e.from < 0 || e.to < 0) return false;
+    if (cull === null) return false;
+    if (e.from < 0 || e.to < 0) return cull === NOWHERE;
     var a = nodes[e.from], b = nodes[e.to];
     return !lineMeetsRect(a.x, a.y, b.x, b.y, cull);
   }
 
-  function nextHead(n) { return n.index + 1 < nodes.length ? nodes[n.index + 1].head : null; }
-
-  // Returns how many elements changed.
-  function setDetailsCulled(n, out) {
-    var changed = 0;
-    n.detailsCulled = out;
-    for (var el = n.head.nextElementSibling; el && el !== nextHead(n); el = el.nextElementSibling) {
-      el.classList.toggle('nv-culled', out);
-      changed++;
-    }
-    return changed;
+  function attach(item, el, parent) {
+    if (!item.culled || !parent) return;
+    item.culled = false;
+    parent.appendChild(el);
   }
 
-  function showItem(item, el, near) {
-    if (item.culled) { item.culled = false; el.classList.remove('nv-culled'); }
-    if (item.near !== near) { item.near = near; el.classList.toggle('nv-near', near); }
+  function detach(item, el) {
+    if (item.culled) return;
+    item.culled = true;
+    el.remove();
   }
 
+  // A large map keeps in the document only the tables and keys near the
+  // window, and none while seen from afar (the far view's canvas draws them
+  // then): the browser styles every element of an SVG in the document on
+  // every change of its classes, hidden (display: none) or not, so a map of
+  // tens of thousands of tables costs what its neighbourhood costs. The kept
+  // region is the window grown by half its size on every side; it is worked
+  // out again only when the window leaves it or shrinks well inside it, so a
+  // pan rarely changes anything. What comes into the region is put back in
+  // the frame that needs it; what left it is taken out over the next frames,
+  // a bounded number per frame, merely drawn off screen until then.
   function updateCulling() {
     if (!detail.enabled) return;
-    var far = view.k < detail.labelsAt;
+    if (view.k < detail.labelsAt) {
+      if (cullFar === true) return;
+      cullFar = true;
+      cull = NOWHERE;
+      nodes.forEach(function (n) { detach(n, n.run); });
+      edges.forEach(function (e) { detach(e, e.wrap); });
+      if (selection && selection.type === 'table') drawSelection(); // unclipped
+      return;
+    }
     var w = windowRect();
     var ww = w.x1 - w.x0, wh = w.y1 - w.y0;
-    if (far === cullDetails && cull && w.x0 >= cull.x0 && w.y0 >= cull.y0 && w.x1 <= cull.x1 &&
+    if (cullFar === false && cull && w.x0 >= cull.x0 && w.y0 >= cull.y0 && w.x1 <= cull.x1 &&
         w.y1 <= cull.y1 && (cull.x1 - cull.x0) < ww * 4) return;
     var next = { x0: w.x0 - ww / 2, y0: w.y0 - wh / 2, x1: w.x1 + ww / 2, y1: w.y1 + wh / 2 };
     var everything = next.x0 <= bounds.x0 && next.y0 <= bounds.y0 && next.x1 >= bounds.x1 && next.y1 >= bounds.y1;
-    if (everything && !cull && far === cullDetails) return;
-    var first = cullDetails === null;
+    if (everything && !cull && cullFar === false) return;
     cull = everything ? null : next;
-    cullDetails = far;
-    nodes.forEach(function (n) {
-      if (nodeOut(n)) return;
-      showItem(n, n.head, !far);
-      if (!far && n.detailsCulled && overlayMembers.has(n.index)) setDetailsCulled(n, false);
-    });
-    edges.forEach(function (e) { if (!edgeOut(e)) showItem(e, e.wrap, !far); });
-    tidy.fill = 0;
+    cullFar = false;
+    nodes.forEach(function (n) { if (!nodeOut(n)) attach(n, n.run, groups.tables); });
+    var coming = edges.filter(function (e) { return e.culled && !edgeOut(e); });
+    wrapsOf(coming);
+    coming.forEach(function (e) { attach(e, e.wrap, groups.edges); });
+    if (selection && selection.type === 'table') drawSelection(); // clipped to the new region
     tidy.node = 0;
     tidy.edge = 0;
-    if (first) tidyUp(Infinity); // nothing is on screen yet: all in one go
-    else requestTidy();
+    requestTidy();
   }
 
   function requestTidy() {
@@ -854,35 +960,20 @@
     requestAnimationFrame(function () { tidyUp(TIDY_BUDGET); });
   }
 
-  // One frame's share of what the region asks for: first the details of its
-  // tables, then the column orbits of those in the window, then taking out
-  // what left it. Goes on in the next frame while anything is left.
+  // One frame's share of what the region asks for: the column orbits of the
+  // tables in the window, then taking out what left the region. Goes on in
+  // the next frame while anything is left.
   function tidyUp(budget) {
     tidy.requested = false;
     if (!detail.enabled) return;
-    var far = cullDetails;
-    for (; !far && tidy.fill < nodes.length && budget > 0; tidy.fill++) {
-      var shown = nodes[tidy.fill];
-      if (shown.detailsCulled && !shown.culled && !nodeOut(shown)) budget -= setDetailsCulled(shown, false);
-    }
-    if (budget > 0 && drawVisibleColumns(budget === Infinity ? Infinity : COLUMNS_BUDGET)) budget = 0;
+    if (drawVisibleColumns(COLUMNS_BUDGET)) budget = 0;
     for (; tidy.node < nodes.length && budget > 0; tidy.node++) {
       var n = nodes[tidy.node];
-      var out = nodeOut(n);
-      if (out && !n.culled) {
-        n.culled = true;
-        n.head.classList.add('nv-culled');
-        budget--;
-      }
-      if ((out || far) && !n.detailsCulled) budget -= setDetailsCulled(n, true);
+      if (!n.culled && nodeOut(n)) { detach(n, n.run); budget--; }
     }
     for (; tidy.edge < edges.length && budget > 0; tidy.edge++) {
       var e = edges[tidy.edge];
-      if (!e.culled && edgeOut(e)) {
-        e.culled = true;
-        e.wrap.classList.add('nv-culled');
-        budget--;
-      }
+      if (!e.culled && edgeOut(e)) { detach(e, e.wrap); budget--; }
     }
     if (budget <= 0) requestTidy();
   }
@@ -943,7 +1034,33 @@
     far.canvas.hidden = !on;
   }
 
+  // What the far view draws, in flat arrays, made again when a schema is
+  // shown or hidden: per kind of key its segments, per schema its tables.
+  var farData = null;
+
+  function buildFarData() {
+    var kinds = [[], []]; // declared, inferred: x1 y1 x2 y2 ...
+    edges.forEach(function (e) {
+      if (e.from < 0 || e.to < 0 || e.from === e.to) return;
+      var a = nodes[e.from], b = nodes[e.to];
+      if (!isShown(a) || !isShown(b)) return;
+      kinds[e.inferred ? 1 : 0].push(a.x, a.y, b.x, b.y);
+    });
+    var bySchema = new Map();
+    nodes.forEach(function (n) {
+      if (!isShown(n)) return;
+      var list = bySchema.get(n.schemaIndex);
+      if (!list) bySchema.set(n.schemaIndex, list = []);
+      list.push(n.x, n.y, n.r);
+    });
+    farData = {
+      keys: kinds.map(function (list) { return Float64Array.from(list); }),
+      tables: Array.from(bySchema, function (entry) { return { schema: entry[0], xyr: Float64Array.from(entry[1]) }; }),
+    };
+  }
+
   function drawFar() {
+    if (!farData) buildFarData();
     var c = far.canvas, ctx = far.ctx;
     var ratio = window.devicePixelRatio || 1;
     var w = Math.round(screen.w * ratio), hgt = Math.round(screen.h * ratio);
@@ -955,40 +1072,37 @@
     ctx.fillStyle = far.paper;
     ctx.fillRect(0, 0, canvas.w, canvas.h);
     var win = windowRect();
+    var x0 = win.x0, y0 = win.y0, x1 = win.x1, y1 = win.y1;
     var px = 1 / view.k; // one screen pixel in canvas units
-    // Keys: declared ones grey, inferred ones in the close-up colour.
-    var kinds = [{ inferred: false, colour: 'rgba(75,85,99,0.45)' }, { inferred: true, colour: 'rgba(183,121,31,0.55)' }];
-    kinds.forEach(function (kind) {
+    // Keys: declared ones grey, inferred ones in the close-up colour. A key
+    // whose box misses the window is left out.
+    var colours = ['rgba(75,85,99,0.45)', 'rgba(183,121,31,0.55)'];
+    ctx.lineWidth = px;
+    farData.keys.forEach(function (k, kind) {
       ctx.beginPath();
-      for (var i = 0; i < edges.length; i++) {
-        var e = edges[i];
-        if (e.inferred !== kind.inferred || e.from < 0 || e.to < 0 || e.from === e.to) continue;
-        var a = nodes[e.from], b = nodes[e.to];
-        if (!isShown(a) || !isShown(b) || !lineMeetsRect(a.x, a.y, b.x, b.y, win)) continue;
-        ctx.moveTo(a.x, a.y);
-        ctx.lineTo(b.x, b.y);
+      for (var i = 0; i < k.length; i += 4) {
+        var ax = k[i], ay = k[i + 1], bx = k[i + 2], by = k[i + 3];
+        if ((ax < x0 && bx < x0) || (ax > x1 && bx > x1) || (ay < y0 && by < y0) || (ay > y1 && by > y1)) continue;
+        ctx.moveTo(ax, ay);
+        ctx.lineTo(bx, by);
       }
-      ctx.strokeStyle = kind.colour;
-      ctx.lineWidth = px;
+      ctx.strokeStyle = colours[kind];
       ctx.stroke();
     });
     // Tables, a path per schema in its colour; at least two pixels across.
-    var bySchema = new Map();
-    for (var i = 0; i < nodes.length; i++) {
-      var n = nodes[i];
-      var r = Math.max(n.r, 2 * px);
-      if (n.x + r < win.x0 || n.x - r > win.x1 || n.y + r < win.y0 || n.y - r > win.y1 || !isShown(n)) continue;
-      var path = bySchema.get(n.schemaIndex);
-      if (!path) { path = new Path2D(); bySchema.set(n.schemaIndex, path); }
-      path.moveTo(n.x + r, n.y);
-      path.arc(n.x, n.y, r, 0, 2 * Math.PI);
-    }
-    ctx.lineWidth = px;
-    bySchema.forEach(function (path, index) {
-      ctx.fillStyle = schemaColour(index, true);
-      ctx.strokeStyle = schemaColour(index, false);
-      ctx.fill(path);
-      ctx.stroke(path);
+    farData.tables.forEach(function (group) {
+      var t = group.xyr;
+      ctx.beginPath();
+      for (var i = 0; i < t.length; i += 3) {
+        var x = t[i], y = t[i + 1], r = Math.max(t[i + 2], 2 * px);
+        if (x + r < x0 || x - r > x1 || y + r < y0 || y - r > y1) continue;
+        ctx.moveTo(x + r, y);
+        ctx.arc(x, y, r, 0, 2 * Math.PI);
+      }
+      ctx.fillStyle = schemaColour(group.schema, true);
+      ctx.strokeStyle = schemaColour(group.schema, false);
+      ctx.fill();
+      ctx.stroke();
     });
   }
 
@@ -1036,6 +1150,8 @@
 
   function isShown(node) { return !schemas[node.schemaIndex].hidden; }
 
+  var BRIEF_ABOVE = 40; // neighbours above which they are shown in brief
+
   function clearOverlay() {
     overlay.edges.replaceChildren();
     overlay.marks.replaceChildren();
@@ -1046,9 +1162,13 @@
     veil.style.display = 'none';
   }
 
-  function cloneRun(node, column) {
+  // Copies a table's elements into the overlay: all of them, or (`brief`)
+  // only its circle and name, which is what a hub's hundreds of neighbours
+  // can afford.
+  function cloneRun(node, column, brief) {
     overlayMembers.add(node.index);
     eachInRun(node, function (el) {
+      if (brief && el !== node.head && !(el.localName === 'text' && el.classList.contains('hash'))) return;
       var copy = el.cloneNode(true);
       copy.classList.remove('nv-culled', 'nv-hidden');
       if (el === node.head) overlayHeads.set(copy, node.index);
@@ -1082,24 +1202,33 @@
     }
     var node = selection.node;
     var neighbours = new Set();
+    // Close up on a large map, what lies outside the kept region (see
+    // updateCulling) is left out of the overlay as well; it is drawn again
+    // when the region moves. Seen from afar everything is in it.
+    var clip = detail.enabled && cullFar === false;
     function addEdge(edgeIdx, className, other) {
       var edge = edges[edgeIdx];
       if (other < 0 || !isShown(nodes[other])) return;
+      if (other !== node.index) neighbours.add(other);
+      if (clip && edgeOut(edge)) return;
       var copy = edge.wrap.cloneNode(true);
       copy.classList.remove('nv-culled', 'nv-hidden');
       copy.classList.add(className);
       overlayEdges.set(copy, edgeIdx);
       overlay.edges.appendChild(copy);
-      if (other !== node.index) neighbours.add(other);
     }
+    wrapsOf(node.out.concat(node.in).map(function (i) { return edges[i]; })
+      .filter(function (e) { return !clip || !edgeOut(e); }));
     node.out.forEach(function (i) { addEdge(i, 'nv-out', edges[i].to); });
     node.in.forEach(function (i) { addEdge(i, 'nv-in', edges[i].from); });
     veil.setAttribute('d', veil.dataset.rect);
     veil.style.display = '';
+    var brief = neighbours.size > BRIEF_ABOVE;
     neighbours.forEach(function (i) {
       var n = nodes[i];
+      if (clip && nodeOut(n)) return;
       halo(n.x, n.y, n.r + 5, 'nv-halo nv-halo-neighbour');
-      cloneRun(n, null);
+      cloneRun(n, null, brief);
     });
     halo(node.x, node.y, node.r + 9, 'nv-halo');
     cloneRun(node, selection.column);
@@ -1201,19 +1330,55 @@
       tableLink(other), notes.length ? h('div', { class: 'nv-via' }, notes.join(' \u00b7 ')) : null);
   }
 
+  // A table's keys in one direction: listed, or, when there are many (a
+  // hub's hundreds), grouped by the schema of the table at the other end,
+  // largest group first, each group's list made when it is first opened.
+  var GROUP_ABOVE = 60;
+  var pendingGroups = new WeakMap(); // <details> -> the keys it will list
+
   function edgeSection(title, list, node, outgoing) {
-    var items = [];
+    var found = [];
     list.forEach(function (i) {
       var edge = edges[i];
       var other = outgoing ? edge.to : edge.from;
-      if (other >= 0) items.push(edgeItem(edge, nodes[other], outgoing));
+      if (other >= 0) found.push({ edge: edge, other: nodes[other] });
     });
-    return [
-      h('h3', null, title + ' (' + items.length + ')'),
-      items.length ? h('ul', { class: 'nv-links ' + (outgoing ? 'nv-outgoing' : 'nv-incoming') }, ...items)
-        : h('p', { class: 'nv-none' }, outgoing ? 'References no other table.' : 'No table references it.'),
-    ];
+    var listClass = 'nv-links ' + (outgoing ? 'nv-outgoing' : 'nv-incoming');
+    var body;
+    if (!found.length) {
+      body = h('p', { class: 'nv-none' }, outgoing ? 'References no other table.' : 'No table references it.');
+    } else if (found.length <= GROUP_ABOVE) {
+      wrapsOf(found.map(function (f) { return f.edge; }));
+      body = h('ul', { class: listClass }, ...found.map(function (f) { return edgeItem(f.edge, f.other, outgoing); }));
+    } else {
+      var bySchema = new Map();
+      found.forEach(function (f) {
+        var group = bySchema.get(f.other.schemaIndex);
+        if (!group) bySchema.set(f.other.schemaIndex, group = []);
+        group.push(f);
+      });
+      var ordered = Array.from(bySchema).sort(function (a, b) {
+        return b[1].length - a[1].length || (schemas[a[0]].name < schemas[b[0]].name ? -1 : 1);
+      });
+      body = h('div', { class: 'nv-groups ' + (outgoing ? 'nv-outgoing' : 'nv-incoming') }, ...ordered.map(function (entry) {
+        var group = h('details', { class: 'nv-group', 'data-schema-group': schemas[entry[0]].name },
+          h('summary', null, schemas[entry[0]].name + ' ', h('span', { class: 'nv-count' }, formatCount(entry[1].length))),
+          h('ul', { class: listClass }));
+        pendingGroups.set(group, { list: entry[1], outgoing: outgoing });
+        return group;
+      }));
+    }
+    return [h('h3', null, title + ' (' + found.length + ')'), body];
   }
+
+  function fillGroup(group) {
+    var pending = pendingGroups.get(group);
+    if (!pending) return;
+    pendingGroups.delete(group);
+    wrapsOf(pending.list.map(function (f) { return f.edge; }));
+    group.querySelector('ul').append(...pending.list.map(function (f) { return edgeItem(f.edge, f.other, pending.outgoing); }));
+  }
+
 
   function columnRow(column, hit) {
     var f = column.flags;
@@ -1304,17 +1469,16 @@
 
   function setEdgeVisibility(edge) {
     var hidden = (edge.from >= 0 && !isShown(nodes[edge.from])) || (edge.to >= 0 && !isShown(nodes[edge.to]));
-    edge.wrap.classList.toggle('nv-hidden', hidden);
+    if (edge.wrap) edge.wrap.classList.toggle('nv-hidden', hidden); // else set when it is made
   }
 
   function setSchemaHidden(schema, hidden) {
     if (schema.hidden === hidden) return;
     schema.hidden = hidden;
+    farData = null;
+    if (far.on) requestRender();
     if (schema.wrap) schema.wrap.classList.toggle('nv-hidden', hidden);
-    schema.nodes.forEach(function (i) {
-      var node = nodes[i];
-      eachInRun(node, function (el) { el.classList.toggle('nv-hidden', hidden); });
-    });
+    schema.nodes.forEach(function (i) { nodes[i].run.classList.toggle('nv-hidden', hidden); });
     schema.nodes.forEach(function (i) {
       nodes[i].out.forEach(function (e) { setEdgeVisibility(edges[e]); });
       nodes[i].in.forEach(function (e) { setEdgeVisibility(edges[e]); });
@@ -1661,8 +1825,9 @@
   function hitTest(target, p) {
     for (var el = target; el && el !== svg; el = el.parentNode) {
       var parent = el.parentNode;
-      if (parent === groups.tables || parent === overlay.nodes) {
-        var node = nodeOfRunElement(el, parent === groups.tables ? headIndex : overlayHeads);
+      var inRun = parent && runIndex.has(parent);
+      if (inRun || parent === overlay.nodes) {
+        var node = inRun ? nodes[runIndex.get(parent)] : nodeOfRunElement(el, overlayHeads);
         if (!node) return null;
         var column = el.classList.contains('system-column-wrap') ? el.getAttribute('data-column-name') : null;
         return { type: 'table', node: node, column: column };
@@ -1749,6 +1914,8 @@
   }
 
   function onPanelClick(e) {
+    var summary = e.target.closest('summary');
+    if (summary && summary.parentNode.classList.contains('nv-group')) { fillGroup(summary.parentNode); return; }
     var link = e.target.closest('a[data-node], a[data-schema-index]');
     if (!link || e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey) return;
     e.preventDefault();
@@ -1819,14 +1986,39 @@
   var ready = false;
   // Milliseconds since the page's navigation began: when the script started
   // (the page was read), the map was parsed, indexed, ready, first drawn.
-  var timings = { script: started, parsed: mapLoaded, indexed: 0, ready: 0, firstFrame: 0 };
+  var timings = { script: started, parsed: mapLoaded, nodes: 0, indexed: 0, ready: 0, firstFrame: 0 };
 
   function start() {
     readCanvas();
+    var tableCount = groups.tables ? groups.tables.querySelectorAll(HEADS).length : 0;
+    if (lazyColumns && lazyColumns.length !== tableCount) {
+      lazyColumns = null; // not this map's orbits: draw the tables without them
+      lazyLeft = 0;
+    }
+    detail.enabled = tableCount > LOD_ABOVE;
     indexNodes();
+    timings.nodes = performance.now();
     indexEdges();
+    if (detail.enabled) {
+      // Keys too start out of the document, in one step when they are all
+      // the group holds.
+      if (edges.every(function (e) { return e.culled; })) {
+        // still text: nothing to take out
+      } else if (groups.edges && groups.edges.childElementCount === edges.length) {
+        groups.edges.replaceChildren();
+        edges.forEach(function (e) { e.culled = true; });
+      } else {
+        edges.forEach(function (e) { detach(e, e.wrap); });
+      }
+    }
     indexSchemas();
     assignKeys();
+    if (!detail.enabled) {
+      // A small map is drawn whole.
+      wrapsOf(edges);
+      edges.forEach(function (e) { attach(e, e.wrap, groups.edges); });
+      drawColumns(nodes);
+    }
     timings.indexed = performance.now();
     bounds = { x0: 0, y0: 0, x1: canvas.w, y1: canvas.h };
     nodes.forEach(function (n) {
@@ -1840,12 +2032,6 @@
     countsLabel.textContent = describeRelations() + ' \u00b7 ' +
       plural(edges.length, 'foreign key', 'foreign keys') + ' \u00b7 ' +
       plural(schemas.length, 'schema', 'schemas');
-    if (lazyColumns && lazyColumns.length !== nodes.length) {
-      lazyColumns = null; // not this map's orbits: draw the tables without them
-      lazyLeft = 0;
-    }
-    detail.enabled = lazyColumns !== null ||
-      (groups.tables !== null && groups.tables.childElementCount > LOD_ABOVE);
     svg.classList.toggle('nv-lod', detail.enabled);
     if (detail.enabled) buildFarCanvas();
     measureScreen();
@@ -1895,6 +2081,10 @@
       return { type: 'table', schema: selection.node.schema, name: selection.node.name, column: selection.column };
     },
     get counts() { return { tables: nodes.length, edges: edges.length, schemas: schemas.length }; },
+    // Every table, whether its elements are in the document.
+    tables: function () {
+      return nodes.map(function (n) { return { schema: n.schema, name: n.name, drawn: n.run.isConnected }; });
+    },
     get detail() { return { columns: detail.columns, labels: detail.labels, dashes: !dashes.plain }; },
     // Where a table's centre is on screen, in client coordinates.
     locate: function (schema, name) {
