@@ -297,26 +297,42 @@ test('set search: totals, grouped lists, typos, types, every match highlighted o
   await page.close();
 });
 
-test('"Referenced by" of a hub: grouped by schema with counts, filterable and sortable', async () => {
-  const { page, faults } = await open(files.hubs, '#table=sales/users');
-  const incoming = hubs.keys.filter(([, to]) => to === 'sales.users');
-  const summaries = await page.locator('.nv-incoming-groups summary').allTextContents();
-  const counts = summaries.map((s) => Number(/\((\d+)\)$/.exec(s)[1]));
-  assert.equal(counts.reduce((a, b) => a + b, 0), incoming.length);
-  assert.deepEqual(counts, [...counts].sort((a, b) => b - a), 'largest groups first');
-  const first = incoming.find(([from]) => from.split('.')[0] === summaries[0].split(' ')[0]);
-  assert.equal(await page.locator('.nv-incoming-groups details').first().locator('li').count(), counts[0]);
+test('"Referenced by": grouped by schema with counts, filterable and sortable, for a hub and a short list', async () => {
+  const summaries = async (page) => (await page.locator('#nv-panel .nv-incoming-groups summary, #nv-panel .nv-groups.nv-incoming summary')
+    .allTextContents()).map((s) => [s.replace(/ *\(?[\d\u2009]+\)?$/, ''), Number(/([\d\u2009]+)\)?$/.exec(s)[1].replace(/\u2009/g, ''))]);
+  const cases = [
+    // [what, page, table, map]
+    ['a hub', files.hubs, 'sales/users', hubs],
+    ['a short list', files.shop, 'main/products', shop],
+  ];
+  for (const [what, file, table, map] of cases) {
+    const { page, faults } = await open(file, '#table=' + table);
+    const id = table.replace('/', '.');
+    const incoming = map.keys.filter(([from, to]) => to === id && from !== id);
+    const bySchema = new Map();
+    for (const [from] of incoming) bySchema.set(from.split('.')[0], (bySchema.get(from.split('.')[0]) ?? 0) + 1);
+    const groups = await summaries(page);
+    assert.deepEqual(new Map(groups), bySchema, what);
+    assert.deepEqual(groups.map((g) => g[1]), groups.map((g) => g[1]).sort((a, b) => b - a), what + ': largest groups first');
 
-  await page.locator('.nv-incoming-tools .nv-filter').fill(first[0].split('.')[1]);
-  const kept = await page.locator('.nv-incoming-groups li').allTextContents();
-  assert.ok(kept.length >= 1 && kept.every((t) => t.includes(first[0].split('.')[1])), kept.join(' | '));
-  await page.locator('.nv-incoming-tools .nv-filter').fill('');
-  await page.locator('.nv-incoming-tools .nv-order').selectOption('name');
-  const names = await page.locator('.nv-incoming-groups li a[data-node]').evaluateAll((as) => as.map((a) => a.lastChild.textContent));
-  assert.equal(names.length, incoming.length);
-  assert.deepEqual(names, [...names].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0)));
-  assert.deepEqual(faults, []);
-  await page.close();
+    const filter = page.locator('.nv-incoming-tools .nv-filter');
+    const word = incoming[incoming.length - 1][0].split('.')[1];
+    await filter.fill(word);
+    const kept = await page.locator('.nv-incoming-groups li').allTextContents();
+    assert.equal(kept.length, incoming.filter(([from]) => from.includes(word)).length, what);
+    assert.ok(kept.every((t) => t.includes(word)), kept.join(' | '));
+    await filter.fill('');
+    await page.locator('.nv-incoming-tools .nv-order').selectOption('name');
+    const names = await page.locator('.nv-incoming-groups li a[data-node]').evaluateAll((as) => as.map((a) => a.lastChild.textContent));
+    assert.equal(names.length, incoming.length, what);
+    assert.deepEqual(names, [...names].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0)), what);
+    await page.locator('.nv-incoming-tools .nv-order').selectOption('schema');
+    assert.deepEqual(new Map(await summaries(page)), bySchema, what);
+    const first = page.locator('.nv-incoming-groups details').first();
+    assert.equal(await first.locator('li').count(), (await summaries(page))[0][1], what);
+    assert.deepEqual(faults, []);
+    await page.close();
+  }
 });
 
 // -------------------------------------------------------------- navigation

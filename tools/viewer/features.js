@@ -48,7 +48,20 @@ var NolvaFeatures = (function () {
       var listed = NolvaColumns.parseList(node.head.getAttribute('data-columns-detail'), api.intAttr(node.head, 'data-column-count'));
       return listed.length ? listed : api.columnsOf(node);
     }
-    function keyPairs(e) { return NolvaGraph.keyColumns(edges[e].wrap.getAttribute('data-fk-columns')); }
+    // An attribute of a key, from its element or, while it is still kept as
+    // text, from the text of its start tag.
+    var EDGE_TAG = /^\s*<g class="system-edge-wrap"((?:\s+[\w-]+="[^"]*")*)\s*>/;
+    var XML_ENTITIES = { lt: '<', gt: '>', quot: '"', apos: "'", amp: '&' };
+    function edgeAttr(e, name) {
+      if (e.wrap) return e.wrap.getAttribute(name);
+      var tag = typeof e.text === 'string' ? EDGE_TAG.exec(e.text) : null;
+      if (!tag) return null;
+      var at = tag[1].indexOf(' ' + name + '="');
+      if (at < 0) return null;
+      var start = at + name.length + 3;
+      return tag[1].slice(start, tag[1].indexOf('"', start)).replace(/&(lt|gt|quot|apos|amp);/g, function (_, x) { return XML_ENTITIES[x]; });
+    }
+    function keyPairs(e) { return NolvaGraph.keyColumns(edgeAttr(edges[e], 'data-fk-columns')); }
 
     // -------------------------------------------------------------- toolbar
 
@@ -601,26 +614,40 @@ var NolvaFeatures = (function () {
 
     // ---------------------------------------------- "Referenced by" by schema
 
+    // The panel lists a few referencing tables plainly and a hub's many in
+    // schema groups filled as they are opened. Either way the list gets a
+    // filter and an order; a short plain list (from six) is grouped here.
+    // The first use of the tools on a hub's groups fills them all.
     function groupIncoming() {
       var list = api.panelBody.querySelector('ul.nv-incoming:not([data-grouped])');
-      if (!list || list.children.length < 6) return;
-      var items = Array.from(list.children);
-      var schemaOf = function (li) { return nodes[Number(li.querySelector('a[data-node]').getAttribute('data-node'))].schema; };
-      var nameOf = function (li) { return nodes[Number(li.querySelector('a[data-node]').getAttribute('data-node'))].name; };
+      var lazy = api.panelBody.querySelector('div.nv-groups.nv-incoming:not([data-tools])');
+      if (lazy) lazy.setAttribute('data-tools', '');
+      else if (!list || list.closest('.nv-groups') || list.children.length < 6) return;
+      var items = lazy ? null : Array.from(list.children);
+      var nodeOf = function (li) { return nodes[Number(li.querySelector('a[data-node]').getAttribute('data-node'))]; };
       var filter = h('input', { type: 'search', class: 'nv-filter', autocomplete: 'off', spellcheck: 'false',
         placeholder: 'Filter', 'aria-label': 'Filter the referencing tables' });
       var order = h('select', { class: 'nv-order', 'aria-label': 'Order the referencing tables' },
         h('option', { value: 'schema' }, 'by schema'), h('option', { value: 'name' }, 'by name'));
       var holder = h('div', { class: 'nv-incoming-groups' });
+      function take() {
+        if (items) return;
+        lazy.querySelectorAll('details > summary').forEach(function (summary) {
+          if (!summary.parentNode.querySelector('li')) summary.click(); // the panel fills the group
+        });
+        items = Array.from(lazy.querySelectorAll('ul.nv-incoming > li'));
+        lazy.replaceWith(holder);
+      }
       function draw() {
+        take();
         var q = filter.value.trim().toLowerCase();
         var kept = items.filter(function (li) { return !q || li.textContent.toLowerCase().indexOf(q) >= 0; });
         var parts = [];
         if (order.value === 'name') {
-          kept.sort(function (a, b) { return nameOf(a) < nameOf(b) ? -1 : nameOf(a) > nameOf(b) ? 1 : 0; });
+          kept.sort(function (a, b) { return nodeOf(a).name < nodeOf(b).name ? -1 : nodeOf(a).name > nodeOf(b).name ? 1 : 0; });
           parts.push(h('ul', { class: 'nv-links nv-incoming', 'data-grouped': '' }, ...kept));
         } else {
-          var groups = NolvaGraph.groupBy(kept, schemaOf);
+          var groups = NolvaGraph.groupBy(kept, function (li) { return nodeOf(li).schema; });
           groups.forEach(function (g) {
             parts.push(h('details', { open: groups.length <= 3 || q ? '' : null, 'data-schema': g.name },
               h('summary', null, g.name + ' (' + api.formatCount(g.items.length) + ')'),
@@ -632,8 +659,9 @@ var NolvaFeatures = (function () {
       }
       filter.addEventListener('input', draw);
       order.addEventListener('change', draw);
-      list.replaceWith(h('div', { class: 'nv-incoming-tools' }, filter, order), holder);
-      draw();
+      var tools = h('div', { class: 'nv-incoming-tools' }, filter, order);
+      if (lazy) lazy.before(tools);
+      else { list.replaceWith(tools, holder); draw(); }
     }
 
     // ---------------------------------------------------------------- export
@@ -672,7 +700,7 @@ var NolvaFeatures = (function () {
         var a = nodes[e.from], b = nodes[e.to];
         (pairs.length ? pairs : [[null, null]]).forEach(function (pair) {
           keys.push({ fromSchema: a.schema, fromTable: a.name, fromColumn: pair[0], toSchema: b.schema, toTable: b.name,
-            toColumn: pair[1], inferred: e.inferred, onDelete: e.wrap.getAttribute('data-on-delete') });
+            toColumn: pair[1], inferred: e.inferred, onDelete: edgeAttr(e, 'data-on-delete') });
         });
       });
       return { tables: tables, keys: keys };
