@@ -32,3 +32,33 @@ test('the compact column list: separators inside names never invent columns', ()
   assert.deepEqual([id.type, id.flags], ['bigint', { pk: true, fk: false, nullable: false, distinct: 5, nullFraction: null }]);
   assert.deepEqual([name.type, name.flags], ['text', { pk: false, fk: false, nullable: true, distinct: null, nullFraction: 0.25 }]);
 });
+
+const Search = require('../../tools/viewer/search.js');
+
+test('search ranks exact, prefix, substring and word matches, and forgives a typo only when nothing matches', () => {
+  const entry = (node, column, ...keys) => ({ node, column, keys });
+  const entries = [
+    entry(0, null, 'users', 'auth.users'),
+    entry(1, null, 'invoices', 'billing.invoices'),
+    entry(1, 'invoice_id', 'invoice_id', 'invoices.invoice_id', 'billing.invoices.invoice_id'),
+    entry(2, null, 'user_roles', 'auth.user_roles'),
+    entry(3, null, 'superusers', 'auth.superusers'),
+  ];
+  const names = (query) => Search.search(entries, query, 10).results.map((e) => e.keys[e.keys.length - 1]);
+  const cases = [
+    ['exact before prefix before substring', 'users', ['auth.users', 'auth.superusers']],
+    ['prefix', 'user', ['auth.users', 'auth.user_roles', 'auth.superusers']],
+    ['qualified', 'billing.inv', ['billing.invoices', 'billing.invoices.invoice_id']],
+    ['words in any form', 'invoice id', ['billing.invoices.invoice_id']],
+    ['a swapped pair', 'usres', ['auth.users']],
+    ['one letter off', 'invoicez', ['billing.invoices']],
+    ['too far off', 'xyzzy', []],
+    ['blank', '   ', []],
+  ];
+  for (const [what, query, expected] of cases) assert.deepEqual(names(query), expected, what);
+  assert.equal(Search.search(entries, 'usres', 10).typos, true);
+  assert.equal(Search.search(entries, 'user', 10).typos, false);
+  // The total counts every match, however few are returned.
+  const many = Array.from({ length: 120 }, (_, i) => entry(i, null, `t_${i}`, `s.t_${i}`));
+  assert.deepEqual([Search.search(many, 't_', 50).total, Search.search(many, 't_', 50).results.length], [120, 50]);
+});

@@ -686,3 +686,26 @@ test('a hub lists the tables referencing it grouped by schema, and highlights it
   assert.equal((await state(page)).selection.schema, first.schema);
   assert.deepEqual(faults, []);
 });
+
+test('the search counts its matches, finds words in any order and forgives a typo', async () => {
+  const { page, faults } = await open(files.html);
+  const results = async (text) => {
+    await page.locator('#nv-search').fill(text);
+    return {
+      names: await page.locator('#nv-results li[data-result] .nv-result-name').allTextContents(),
+      total: await page.locator('#nv-results li.nv-total').textContent(),
+    };
+  };
+  const orders = await results('order');
+  const expected = shop.tables.filter((t) => t['data-table'].includes('order')).length;
+  assert.ok(orders.names.length >= expected);
+  assert.match(orders.total, new RegExp(`^${orders.names.length} matches · \\d+ tables?, \\d+ columns?$`));
+
+  const words = await results('order id');
+  assert.ok(words.names.length > 0 && words.names.every((n) => /order/.test(n) && /id/.test(n)), JSON.stringify(words.names));
+
+  const typo = await results('ordres');
+  assert.equal(typo.names[0], 'main.orders');
+  assert.match(typo.total, /spelled differently$/);
+  assert.deepEqual(faults, []);
+});

@@ -3,7 +3,7 @@
 # around the two places where make_html puts the page title and the map's
 # data blocks.
 #
-#   cmake -DTEMPLATE=page.html -DSTYLE=viewer.css -DSCRIPT=columns.js,viewer.js -DOUTPUT=out.cpp -P embed.cmake
+#   cmake -DTEMPLATE=page.html -DSTYLE=viewer.css -DSCRIPT=columns.js,search.js,viewer.js -DOUTPUT=out.cpp -P embed.cmake
 #
 # The build fails here rather than producing a page that a browser would
 # parse differently from what the files say: the script must not close its

@@ -20,27 +20,9 @@ var NolvaMatch = (function () {
       .filter(function (w) { return w !== ''; });
   }
 
-  // Optimal string alignment distance, giving up beyond `most`.
-  function distance(a, b, most) {
-    if (Math.abs(a.length - b.length) > most) return most + 1;
-    var prev2 = null, prev = [], cur;
-    for (var j = 0; j <= b.length; j++) prev.push(j);
-    for (var i = 1; i <= a.length; i++) {
-      cur = [i];
-      var low = i;
-      for (j = 1; j <= b.length; j++) {
-        var cost = a[i - 1] === b[j - 1] ? 0 : 1;
-        var v = Math.min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost);
-        if (prev2 && i > 1 && j > 1 && a[i - 1] === b[j - 2] && a[i - 2] === b[j - 1]) v = Math.min(v, prev2[j - 2] + 1);
-        cur.push(v);
-        if (v < low) low = v;
-      }
-      if (low > most) return most + 1;
-      prev2 = prev;
-      prev = cur;
-    }
-    return prev[b.length];
-  }
+  // Optimal string alignment distance, giving up beyond `most`: the
+  // search module's (joined before this one in the page).
+  var distance = (typeof NolvaSearch === 'object' ? NolvaSearch : require('./search.js')).distance;
 
   function slack(word) { return word.length >= 8 ? 2 : word.length >= 4 ? 1 : 0; }
 
@@ -160,6 +142,6 @@ var NolvaMatch = (function () {
     return out;
   }
 
-  return { words: words, distance: distance, parseQuery: parseQuery, buildIndex: buildIndex, search: search };
+  return { words: words, parseQuery: parseQuery, buildIndex: buildIndex, search: search };
 })();
 if (typeof module === 'object' && module && module.exports) module.exports = NolvaMatch;

@@ -1538,36 +1538,16 @@
     });
   }
 
-  // Lower is better: an exact name beats a prefix beats a substring, the
-  // bare name beats the qualified forms, and tables come before columns.
-  function rank(entry, query) {
-    var best = Infinity;
-    for (var i = 0; i < entry.keys.length; i++) {
-      var key = entry.keys[i];
-      var at = key.indexOf(query);
-      if (at < 0) continue;
-      var grade = key.length === query.length ? 0 : at === 0 ? 1 : 2;
-      best = Math.min(best, grade * 4 + i);
-    }
-    return best === Infinity ? best : best + (entry.column === null ? 0 : 16);
-  }
+  var searchTotal = 0;
+  var searchTypos = false;
 
   function runSearch(text) {
     var query = text.trim().toLowerCase();
-    results = [];
-    if (query !== '') {
-      if (!searchIndex) buildSearchIndex();
-      var found = [];
-      for (var i = 0; i < searchIndex.length; i++) {
-        var score = rank(searchIndex[i], query);
-        if (score !== Infinity) found.push({ score: score, entry: searchIndex[i] });
-      }
-      found.sort(function (a, b) {
-        return a.score - b.score || a.entry.keys[0].length - b.entry.keys[0].length ||
-          a.entry.node - b.entry.node;
-      });
-      results = found.slice(0, 50).map(function (f) { return f.entry; });
-    }
+    if (query !== '' && !searchIndex) buildSearchIndex();
+    var found = NolvaSearch.search(searchIndex || [], query, 50);
+    results = found.results;
+    searchTotal = found.total;
+    searchTypos = found.typos;
     activeResult = results.length ? 0 : -1;
     drawResults(query, text.trim() !== '');
   }
@@ -1591,6 +1571,15 @@
       highlighted(label, query), h('span', { class: 'nv-result-meta' }, meta));
     });
     if (open && !items.length) items.push(h('li', { class: 'nv-empty', role: 'option', 'aria-disabled': 'true' }, 'No table or column matches.'));
+    else if (open) {
+      // How many matched in all, and whether only near misses did.
+      var tables = results.filter(function (e) { return e.column === null; }).length;
+      var note = (searchTotal > results.length ? 'first ' + results.length + ' of ' + formatCount(searchTotal) + ' matches'
+        : plural(searchTotal, 'match', 'matches')) + ' \u00b7 ' + plural(tables, 'table', 'tables') + ', ' +
+        plural(results.length - tables, 'column', 'columns') + (searchTotal > results.length ? ' shown' : '') +
+        (searchTypos ? ' \u00b7 spelled differently' : '');
+      items.push(h('li', { class: 'nv-total', role: 'presentation' }, note));
+    }
     resultList.replaceChildren.apply(resultList, items);
     resultList.hidden = !open;
     searchInput.setAttribute('aria-expanded', open ? 'true' : 'false');
