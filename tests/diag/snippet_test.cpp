@@ -83,6 +83,20 @@ struct CaretCase {
     const char *caret;     // the expected caret line, without its LF
 };
 
+// Each case's source in a file of its own, the whole output compared.
+template <size_t N>
+void expect_snippets(const CaretCase (&cases)[N]) {
+    for (const auto &c : cases) {
+        TempFile file(c.source, "m.q");
+        const std::string p = file.path();
+        const std::string lc = std::to_string(c.line) + ":" + std::to_string(c.column);
+        EXPECT_EQ(error_at(p, c.line, c.column), header(p, c.line, c.column) + "  --> " + p + ":" +
+                                                     lc + "\n     |\n" + c.numbered + "\n" +
+                                                     c.caret + "\n")
+            << c.name;
+    }
+}
+
 TEST(Snippet, CaretPlacement) {
     const CaretCase cases[] = {
         {"column 0", "let x = 1\n", 1, 0, "   1 | let x = 1", "     | ^"},
@@ -105,15 +119,7 @@ TEST(Snippet, CaretPlacement) {
         {"empty line, later column", "a\n\nb\n", 2, 7, "   2 | ", "     | ^"},
         {"last line without LF", "a\nlast", 2, 2, "   2 | last", "     |  ^"},
     };
-    for (const auto &c : cases) {
-        TempFile file(c.source, "m.q");
-        const std::string p = file.path();
-        const std::string lc = std::to_string(c.line) + ":" + std::to_string(c.column);
-        EXPECT_EQ(error_at(p, c.line, c.column), header(p, c.line, c.column) + "  --> " + p + ":" +
-                                                     lc + "\n     |\n" + c.numbered + "\n" +
-                                                     c.caret + "\n")
-            << c.name;
-    }
+    expect_snippets(cases);
 }
 
 // Control characters of the source line are shown as escapes, and the caret
@@ -132,15 +138,7 @@ TEST(Snippet, ControlCharactersAreEscapedAndTheCaretFollows) {
         {"raw continuation bytes are no controls", "\xe2\x80\x9bx\n", 1, 4,
          "   1 | \xe2\x80\x9bx", "     |  ^"},
     };
-    for (const auto &c : cases) {
-        TempFile file(c.source, "m.q");
-        const std::string p = file.path();
-        const std::string lc = std::to_string(c.line) + ":" + std::to_string(c.column);
-        EXPECT_EQ(error_at(p, c.line, c.column), header(p, c.line, c.column) + "  --> " + p + ":" +
-                                                     lc + "\n     |\n" + c.numbered + "\n" +
-                                                     c.caret + "\n")
-            << c.name;
-    }
+    expect_snippets(cases);
 }
 
 TEST(Snippet, WideLineNumbersWidenTheGutter) {
