@@ -1,14 +1,13 @@
 // `nolva sigil check`: diagnostics through the library's printer, the JSON
 // document, exit statuses and the CI problem matcher.
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <regex>
 
 #include <gtest/gtest.h>
 
 #include "cli_support.h"
+#include "sigil_shell.h"
 
 using namespace clitest;
 
@@ -148,26 +147,6 @@ TEST_F(SigilCheck, ColourSwitch) {
 
 namespace {
 
-// Runs `nolva sigil check ARGS < stdin_path` through the shell, stopped after
-// 20 seconds, so a read that blocks fails the test instead of hanging it.
-Outcome check_through_shell(const std::vector<std::string> &args, const std::string &stdin_path) {
-    TempDir io;
-    auto quoted = [](const std::string &word) {
-        std::string q = "'";
-        for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return q + "'";
-    };
-    std::string command = "NO_COLOR=1 timeout 20 " + quoted(NOLVA_CLI) + " sigil check";
-    for (const auto &arg : args) command += " " + quoted(arg);
-    command += " < " + quoted(stdin_path) + " > " + quoted(io.file("out")) + " 2> " + quoted(io.file("err"));
-    const int raw = std::system(command.c_str());
-    Outcome run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = read_file(io.file("out"));
-    run.err = read_file(io.file("err"));
-    return run;
-}
-
 TEST(SigilCheckInput, OnlyRegularFilesAndStandardInputAreRead) {
     TempDir dir;
     write_file(dir.file("good.sigil"), valid);
@@ -197,7 +176,7 @@ TEST(SigilCheckInput, OnlyRegularFilesAndStandardInputAreRead) {
          "[missing_required]\n"},
     };
     for (const auto &c : cases) {
-        Outcome run = check_through_shell(c.args, c.stdin_path);
+        Outcome run = sigil_check_in_shell(c.args, c.stdin_path);
         EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err;
         EXPECT_NE(run.err.find(c.expected), std::string::npos) << c.name << "\n" << run.err;
     }
