@@ -11,6 +11,7 @@ packages=(
   libpq-dev postgresql postgresql-common      # the CLI's PostgreSQL reader and its test server
   clang libclang-rt-14-dev                    # libFuzzer targets
   valgrind
+  python3 python3-jsonschema                  # SARIF output checked against its schema
   locales                                     # a comma-decimal locale for the locale-independence test
   chromium fonts-dejavu-core                  # the map viewer's browser tests
 )
