@@ -13,6 +13,7 @@ packages=(
   valgrind
   locales                                     # a comma-decimal locale for the locale-independence test
   chromium fonts-dejavu-core                  # the map viewer's browser tests
+  graphviz                                    # the peer layouts that the map benchmark compares with
 )
 # Node.js and npm run the browser tests; the machine may bring its own.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
