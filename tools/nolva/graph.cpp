@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "ring_order.h"
 
 namespace nolva::cli {
 
@@ -55,6 +56,18 @@ void SchemaMap::add_graph(const Catalog &catalog) {
         // "a.b" + "c" and "a" + "b.c" would clash; the second gets a suffix.
         for (int n = 2; !taken.insert(id).second; ++n) id = node_id(rel) + "#" + std::to_string(n);
         ids.push_back(id);
+    }
+    // The ring layout seats a schema's tables in the order they are added,
+    // and places the schemas in the order they first appear.
+    std::vector<size_t> order;
+    if (settings_.table_order == TableOrder::keys) {
+        order = ring_order(catalog);
+    } else {
+        order.resize(catalog.relations.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    }
+    for (size_t index : order) {
+        const Relation &rel = catalog.relations[index];
         columns.assign(rel.columns.size(), nolva_render_column{});
         for (size_t i = 0; i < rel.columns.size(); ++i) {
             const Column &c = rel.columns[i];
@@ -67,7 +80,7 @@ void SchemaMap::add_graph(const Catalog &catalog) {
             columns[i].null_fraction = c.null_fraction;
         }
         nolva_render_node node{};
-        node.id = text(ids.back());
+        node.id = text(ids[index]);
         node.name = text(rel.name);
         node.schema = text(rel.schema);
         node.comment = rel.has_comment ? text(rel.comment) : nullptr;

@@ -15,6 +15,9 @@
 namespace nolva::cli {
 
 enum class Layout { ring, force };
+// The order of the tables on their rings: untangled by their keys, or as
+// the catalog lists them.
+enum class TableOrder { keys, catalog };
 
 struct MapSettings {
     uint32_t width = 0;    // 0: the library's default canvas
@@ -26,6 +29,7 @@ struct MapSettings {
     std::string core_label;       // the database's name unless given
     std::string core_sublabel = "nolva core";
     Layout layout = Layout::ring;
+    TableOrder table_order = TableOrder::keys;
     uint32_t iterations = 300;    // force layout only
 };
 

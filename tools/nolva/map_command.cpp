@@ -29,6 +29,10 @@ constexpr OptionSpec map_options[] = {
     {"count-rows", 0, "", "count the rows of every table exactly (reads every table: slow on big ones)"},
     {"sizes", 0, "", "read storage sizes (default: on; SQLite needs dbstat)", true},
     {"layout", 0, "ring|force", "layout of the map (default: ring)"},
+    {"table-order", 0, "keys|catalog",
+     "order of the tables on their rings: 'keys' untangles the keys (fewest crossings, short keys) "
+     "and seats schemas with many keys between them side by side; 'catalog' keeps the catalog's "
+     "order (default: keys)"},
     {"iterations", 0, "N", "iterations of the force layout, 1 to 10000 (default: 300)"},
     {"width", 0, "PIXELS", "canvas width (default: 512; the ring layout grows it to fit)"},
     {"height", 0, "PIXELS", "canvas height (default: 512)"},
@@ -132,6 +136,15 @@ int run_map(std::span<const std::string> args) {
             settings.layout = Layout::force;
         } else {
             throw UsageError("invalid value '" + *layout + "' for '--layout': expected ring or force");
+        }
+    }
+    if (auto order = parsed.value("table-order")) {
+        if (*order == "keys") {
+            settings.table_order = TableOrder::keys;
+        } else if (*order == "catalog") {
+            settings.table_order = TableOrder::catalog;
+        } else {
+            throw UsageError("invalid value '" + *order + "' for '--table-order': expected keys or catalog");
         }
     }
     if (auto n = parsed.value("iterations")) {
