@@ -1,9 +1,14 @@
 #include "graph.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
 #include "errors.h"
+#include "fixed_canvas.h"
+#include "force_tidy.h"
+#include "map_geometry.h"
+#include "map_measures.h"
 #include "ring_order.h"
 
 namespace nolva::cli {
@@ -112,14 +117,58 @@ void SchemaMap::check(const char *what) const {
     if (ctx_.has_error) throw Failure(std::string(what) + ": " + ctx_.error_message);
 }
 
-void SchemaMap::layout() {
-    if (settings_.layout == Layout::force) {
+namespace {
+
+// Beyond this many tables the force layout (quadratic in the tables per
+// iteration) takes too long for the automatic choice to try it.
+constexpr uint32_t kAutoForceLimit = 1500;
+
+// Lower reads better: every crossing counts, a stacked table, a table off
+// the canvas or a cut name far more, an overlapping name in between.
+double penalty(const measure::Measures &m) {
+    return static_cast<double>(m.crossings) + 50.0 * static_cast<double>(m.stacked + m.off_canvas + m.names_cut) +
+           10.0 * static_cast<double>(m.names_overlapping);
+}
+
+}  // namespace
+
+void SchemaMap::lay_out(Layout layout) {
+    // The settings the layouts may change start again from the user's.
+    ctx_.options.width = settings_.width == 0 ? 512 : settings_.width;
+    ctx_.options.height = settings_.height == 0 ? 512 : settings_.height;
+    ctx_.options.orbit_radius = 450;
+    // A first ring layout settles the radii of tables and schema rings.
+    nolva_render_compute_layout(&ctx_);
+    if (layout == Layout::force) {
+        const uint32_t side = force_canvas_side(ctx_);
+        ctx_.options.width = std::max(settings_.width, side);
+        ctx_.options.height = std::max(settings_.height, side);
         // Temperature and cooling 0: the library's defaults.
         nolva_render_compute_layout_force(&ctx_, settings_.iterations, 0, 0);
-    } else {
+        check("cannot lay out the map");
+        tidy_force_layout(ctx_);
+    } else if (!settings_.schema_rings) {
+        // The ring layout keeps the canvas in this mode: make it hold the map.
+        fit_fixed_canvas(ctx_);
         nolva_render_compute_layout(&ctx_);
     }
+}
+
+Layout SchemaMap::layout() {
+    Layout chosen = settings_.layout;
+    if (chosen == Layout::automatic) {
+        chosen = Layout::ring;
+        if (ctx_.node_count > 5 && ctx_.node_count <= kAutoForceLimit) {
+            lay_out(Layout::ring);
+            const double ring = penalty(measure::measure(map_geometry(ctx_)));
+            lay_out(Layout::force);
+            const double force = penalty(measure::measure(map_geometry(ctx_)));
+            if (force < ring) chosen = Layout::force;
+        }
+    }
+    lay_out(chosen);
     check("cannot lay out the map");
+    return chosen;
 }
 
 void SchemaMap::write_svg(FILE *stream) const {

@@ -28,14 +28,18 @@ constexpr OptionSpec map_options[] = {
     {"infer-fks", 0, "", "add inferred relationships for <table>_id columns without a foreign key"},
     {"count-rows", 0, "", "count the rows of every table exactly (reads every table: slow on big ones)"},
     {"sizes", 0, "", "read storage sizes (default: on; SQLite needs dbstat)", true},
-    {"layout", 0, "ring|force", "layout of the map (default: ring)"},
+    {"layout", 0, "auto|ring|force",
+     "layout of the map: 'ring' seats each schema's tables on a circle, 'force' lets keys pull "
+     "related tables together; 'auto' lays the map out both ways and keeps the one with fewer key "
+     "crossings, stacked tables and overlapping or cut names (ring alone beyond 1500 tables) "
+     "(default: auto)"},
     {"table-order", 0, "keys|catalog",
      "order of the tables on their rings: 'keys' untangles the keys (fewest crossings, short keys) "
      "and seats schemas with many keys between them side by side; 'catalog' keeps the catalog's "
      "order (default: keys)"},
     {"iterations", 0, "N", "iterations of the force layout, 1 to 10000 (default: 300)"},
-    {"width", 0, "PIXELS", "canvas width (default: 512; the ring layout grows it to fit)"},
-    {"height", 0, "PIXELS", "canvas height (default: 512)"},
+    {"width", 0, "PIXELS", "smallest canvas width (default: 512; every layout grows it to fit the map)"},
+    {"height", 0, "PIXELS", "smallest canvas height (default: 512)"},
     {"titles", 0, "", "tooltips on schemas, tables, columns and keys (default: on)", true},
     {"data-attributes", 0, "", "machine-readable data-* attributes for viewers (default: on)", true},
     {"columns", 0, "", "draw each table's columns around it (default: on)", true},
@@ -130,12 +134,14 @@ int run_map(std::span<const std::string> args) {
 
     MapSettings settings;
     if (auto layout = parsed.value("layout")) {
-        if (*layout == "ring") {
+        if (*layout == "auto") {
+            settings.layout = Layout::automatic;
+        } else if (*layout == "ring") {
             settings.layout = Layout::ring;
         } else if (*layout == "force") {
             settings.layout = Layout::force;
         } else {
-            throw UsageError("invalid value '" + *layout + "' for '--layout': expected ring or force");
+            throw UsageError("invalid value '" + *layout + "' for '--layout': expected auto, ring or force");
         }
     }
     if (auto order = parsed.value("table-order")) {
@@ -149,7 +155,7 @@ int run_map(std::span<const std::string> args) {
     }
     if (auto n = parsed.value("iterations")) {
         settings.iterations = parse_uint(*n, "--iterations", 1, 10000);
-        if (settings.layout != Layout::force) {
+        if (settings.layout == Layout::ring) {
             throw UsageError("'--iterations' applies to the force layout only", "add '--layout force'");
         }
     }
