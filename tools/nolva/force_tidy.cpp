@@ -60,7 +60,7 @@ uint32_t force_canvas_side(const nolva_render_ctx &ctx) {
     return static_cast<uint32_t>(std::clamp(side, 512.0, 1e6));
 }
 
-void tidy_force_layout(nolva_render_ctx &ctx) {
+void tidy_force_layout(nolva_render_ctx &ctx, uint32_t min_width, uint32_t min_height) {
     const uint32_t n = ctx.node_count;
     if (n == 0) return;
     std::vector<Body> b(n);
@@ -191,15 +191,16 @@ void tidy_force_layout(nolva_render_ctx &ctx) {
         y0 = std::min(y0, body.y - body.up);
         y1 = std::max(y1, body.y + body.down);
     }
-    const double w = std::ceil(x1 - x0 + 2 * kMargin), h = std::ceil(y1 - y0 + 2 * kMargin);
-    const double side = std::clamp(std::max({w, h, 512.0}), 512.0, 1e6);
-    // Centred on a square canvas: the database core sits in its middle.
-    const double ox = (side - (x1 - x0)) / 2 - x0, oy = (side - (y1 - y0)) / 2 - y0;
+    const double w = std::clamp(std::max(std::ceil(x1 - x0 + 2 * kMargin), static_cast<double>(min_width)), 1.0, 1e6);
+    const double h = std::clamp(std::max(std::ceil(y1 - y0 + 2 * kMargin), static_cast<double>(min_height)), 1.0, 1e6);
+    // The map in the middle of the canvas, where the database core sits.
+    const double ox = (w - (x1 - x0)) / 2 - x0, oy = (h - (y1 - y0)) / 2 - y0;
     for (uint32_t i = 0; i < n; ++i) {
         ctx.nodes[i].x = b[i].x + ox;
         ctx.nodes[i].y = b[i].y + oy;
     }
-    ctx.options.width = ctx.options.height = static_cast<uint32_t>(side);
+    ctx.options.width = static_cast<uint32_t>(w);
+    ctx.options.height = static_cast<uint32_t>(h);
     // Schema rings as the force layout derives them: around the members'
     // mean, reaching the farthest member, between schema_radius and 220
     // beyond it.

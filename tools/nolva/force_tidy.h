@@ -18,9 +18,10 @@ uint32_t force_canvas_side(const nolva_render_ctx &ctx);
 // the keys as springs and a pull towards each schema's centre (so that a
 // schema fills a disc evenly instead of pressing against the canvas
 // frame), then separates every table's circle-and-name box from the
-// others, fits the canvas around the result with a margin, and derives the
-// schema rings from where the tables came to rest. Deterministic.
-void tidy_force_layout(nolva_render_ctx &ctx);
+// others, fits the canvas around the result with a margin (at least
+// min_width x min_height, the map in its middle), and derives the schema
+// rings from where the tables came to rest. Deterministic.
+void tidy_force_layout(nolva_render_ctx &ctx, uint32_t min_width, uint32_t min_height);
 
 }  // namespace nolva::cli
 

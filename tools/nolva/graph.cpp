@@ -146,7 +146,8 @@ void SchemaMap::lay_out(Layout layout) {
         // Temperature and cooling 0: the library's defaults.
         nolva_render_compute_layout_force(&ctx_, settings_.iterations, 0, 0);
         check("cannot lay out the map");
-        tidy_force_layout(ctx_);
+        tidy_force_layout(ctx_, settings_.width == 0 ? 512 : settings_.width,
+                          settings_.height == 0 ? 512 : settings_.height);
     } else if (!settings_.schema_rings) {
         // The ring layout keeps the canvas in this mode: make it hold the map.
         fit_fixed_canvas(ctx_);
