@@ -28,15 +28,8 @@ constexpr OptionSpec map_options[] = {
     {"infer-fks", 0, "", "add inferred relationships for <table>_id columns without a foreign key"},
     {"count-rows", 0, "", "count the rows of every table exactly (reads every table: slow on big ones)"},
     {"sizes", 0, "", "read storage sizes (default: on; SQLite needs dbstat)", true},
-    {"layout", 0, "auto|ring|force",
-     "layout of the map: 'ring' seats each schema's tables on a circle, 'force' lets keys pull "
-     "related tables together; 'auto' lays the map out both ways and keeps the one with fewer key "
-     "crossings, stacked tables and overlapping or cut names (ring alone beyond 1500 tables) "
-     "(default: auto)"},
-    {"table-order", 0, "keys|catalog",
-     "order of the tables on their rings: 'keys' untangles the keys (fewest crossings, short keys) "
-     "and seats schemas with many keys between them side by side; 'catalog' keeps the catalog's "
-     "order (default: keys)"},
+    {"layout", 0, "auto|ring|force", "layout of the map (default: auto; see Layouts below)"},
+    {"table-order", 0, "keys|catalog", "order of the tables on their rings (default: keys)"},
     {"iterations", 0, "N", "iterations of the force layout, 1 to 10000 (default: 300)"},
     {"width", 0, "PIXELS", "smallest canvas width (default: 512; every layout grows it to fit the map)"},
     {"height", 0, "PIXELS", "smallest canvas height (default: 512)"},
@@ -66,6 +59,18 @@ std::string map_help() {
            "\n"
            "Options:\n" +
            format_options(map_options) +
+           "\n"
+           "Layouts:\n"
+           "  ring   each schema's tables on a circle, the schemas around the core. The\n"
+           "         tables are seated so that their keys cross as little as possible and\n"
+           "         stay short, and schemas sharing many keys sit side by side\n"
+           "         (--table-order catalog keeps the catalog's order instead).\n"
+           "  force  keys pull related tables together; each schema is spread evenly\n"
+           "         over its area, tables and names are kept apart, and the canvas\n"
+           "         grows to hold them.\n"
+           "  auto   lays the map out both ways and keeps the one with fewer key\n"
+           "         crossings, stacked tables and overlapping or cut names; maps of\n"
+           "         more than 1500 tables get the ring layout without trying force.\n"
            "\n"
            "Exit status: 0 on success, 1 when the source cannot be read or the map\n"
            "cannot be written (no partial file is left), 2 for a wrong command line.\n";
@@ -185,7 +190,7 @@ int run_map(std::span<const std::string> args) {
     progress.step("building map");
     SchemaMap map(catalog, settings);
     progress.step("layout");
-    map.layout();
+    const Layout used = map.layout();
     progress.step("writing");
     if (html) {
         std::string title = parsed.value("title").value_or(catalog.database);
@@ -195,7 +200,8 @@ int run_map(std::span<const std::string> args) {
     }
     out.commit();
     progress.finish(counted(catalog.relations.size(), "relations") + ", " +
-                    counted(catalog.foreign_keys.size(), "relationships") + " -> " + out.shown_name());
+                    counted(catalog.foreign_keys.size(), "relationships") + ", " +
+                    (used == Layout::force ? "force" : "ring") + " layout -> " + out.shown_name());
     return exit_ok;
 }
 
