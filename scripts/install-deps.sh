@@ -29,6 +29,7 @@ test_packages=(
   valgrind
   locales                                     # a comma-decimal locale for the locale-independence test
   chromium fonts-dejavu-core                  # the map viewer's browser tests
+  graphviz                                    # the peer layouts that the map benchmark compares with
 )
 
 packages=("${build_packages[@]}")

@@ -67,7 +67,7 @@ TEST(Usage, WrongCommandLinesExitTwoWithAHint) {
         {{"map", "a.db", "b.db"}, "takes one SOURCE", "quote a connection string"},
         {{"map", "x.db", "--layout", "spiral"}, "invalid value 'spiral' for '--layout'", ""},
         {{"map", "x.db", "--layout", "force", "--iterations", "0"}, "invalid value '0' for '--iterations'", ""},
-        {{"map", "x.db", "--iterations", "5"}, "applies to the force layout only", "--layout force"},
+        {{"map", "x.db", "--layout", "ring", "--iterations", "5"}, "applies to the force layout only", "--layout force"},
         {{"map", "x.db", "--width", "12abc"}, "invalid value '12abc' for '--width'", ""},
         {{"map", "x.db", "-o"}, "option '-o' needs a value", ""},
         {{"map", "x.db", "--quiet=yes"}, "option '--quiet' takes no value", ""},
