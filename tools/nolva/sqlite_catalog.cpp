@@ -486,8 +486,13 @@ Catalog read_sqlite_catalog(const std::string &path, const std::vector<Attachmen
             if (name != "temp" && options.schemas.accepts(name)) schemas.push_back(name);
         }
     }
+    // One read transaction for the whole catalog: without it every statement
+    // takes and drops the file locks and re-reads each file's header, which
+    // at 100,000 tables costs more than the reading itself.
+    db.exec("BEGIN");
     SqliteReader reader(db, options);
     for (const auto &schema : schemas) reader.read_schema(schema, catalog);
+    db.exec("COMMIT");
     return catalog;
 }
 
