@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "force_progress.h"
 
 namespace nolva::cli {
 
@@ -99,10 +100,10 @@ void SchemaMap::check(const char *what) const {
     if (ctx_.has_error) throw Failure(std::string(what) + ": " + ctx_.error_message);
 }
 
-void SchemaMap::layout() {
+void SchemaMap::layout(Progress *progress) {
     if (settings_.layout == Layout::force) {
         // Temperature and cooling 0: the library's defaults.
-        nolva_render_compute_layout_force(&ctx_, settings_.iterations, 0, 0);
+        run_force_layout(&ctx_, settings_.iterations, progress);
     } else {
         nolva_render_compute_layout(&ctx_);
     }

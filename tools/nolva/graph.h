@@ -14,6 +14,8 @@
 
 namespace nolva::cli {
 
+class Progress;
+
 enum class Layout { ring, force };
 
 struct MapSettings {
@@ -36,7 +38,9 @@ public:
     SchemaMap(const SchemaMap &) = delete;
     SchemaMap &operator=(const SchemaMap &) = delete;
 
-    void layout();
+    // Runs the chosen layout; the force layout reports its cost and
+    // progress on `progress` when that is given.
+    void layout(Progress *progress = nullptr);
     void write_svg(FILE *stream) const;
     std::string svg();
 

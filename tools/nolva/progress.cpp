@@ -31,6 +31,16 @@ void Progress::detail(std::string_view text) {
     draw(text);
 }
 
+void Progress::say(std::string_view text) {
+    if (!live_) return;
+    std::string line = drawn_ ? "\r\033[Knolva: " : "nolva: ";
+    line += text;
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+    drawn_ = false;
+    draw("");
+}
+
 void Progress::draw(std::string_view text) {
     if (!live_ || current_.empty()) return;
     last_draw_ = steady::now();

@@ -27,6 +27,12 @@ public:
     // Ends the last step and clears the line; prints timings when verbose.
     void finish(std::string_view summary = {});
 
+    // Prints `text` as a line of its own ("nolva: " first) above the
+    // progress line; nothing unless the line is shown.
+    void say(std::string_view text);
+    // Whether the progress line is shown.
+    bool live() const { return live_; }
+
     // Whether standard error is a terminal.
     static bool stderr_is_terminal();
 
