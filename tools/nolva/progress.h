@@ -45,8 +45,14 @@ private:
     bool drawn_ = false;
     std::string current_;
     std::chrono::steady_clock::time_point started_;
+    double started_cpu_ = 0;  // process CPU seconds at the start of the step
     std::chrono::steady_clock::time_point last_draw_;
-    std::vector<std::pair<std::string, double>> timings_;
+    struct Timing {
+        std::string step;
+        double seconds;      // wall clock
+        double cpu_seconds;  // processor time of the whole process
+    };
+    std::vector<Timing> timings_;
 };
 
 }  // namespace nolva::cli
