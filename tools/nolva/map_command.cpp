@@ -190,7 +190,7 @@ int run_map(std::span<const std::string> args) {
     progress.step("building map");
     SchemaMap map(catalog, settings);
     progress.step("layout");
-    const Layout used = map.layout();
+    const Layout used = map.layout(&progress);
     progress.step("writing");
     if (html) {
         std::string title = parsed.value("title").value_or(catalog.database);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "errors.h"
 #include "progress.h"
@@ -220,6 +221,11 @@ struct SchemaTables {
     std::string schema;
     std::unordered_map<std::string, size_t> by_lower_name;  // SQLite names are case-insensitive
     bool without_rowid_known = false;
+    // Lower-case names of the tables that have an index, and of those whose
+    // definition says REFERENCES: a table in neither needs no index or key
+    // lookup (each such lookup walks SQLite's schema hash, whose buckets are
+    // capped, so it grows with the number of tables in the file).
+    std::unordered_set<std::string> with_index, with_references;
     std::unordered_map<std::string, bool> without_rowid;
 };
 
@@ -228,6 +234,11 @@ public:
     SqliteReader(Database &db, const ReadOptions &options) : db_(db), options_(options) {}
 
     void read_schema(const std::string &schema, Catalog &catalog) {
+        // One read transaction for the whole schema: without it every
+        // statement takes and drops the file locks and re-reads the file's
+        // header, which at 100,000 tables costs more than the reading itself.
+        // A savepoint, because the connection may be in a transaction already.
+        db_.exec("SAVEPOINT nolva_read");
         SchemaTables tables;
         tables.schema = schema;
         index_first_column_.clear();  // index names are unique within one schema only
@@ -236,7 +247,7 @@ public:
         for (size_t i = first; i < catalog.relations.size(); ++i) {
             Relation &rel = catalog.relations[i];
             read_columns(rel, tables);
-            read_indexes(rel);
+            if (tables.with_index.count(ascii_lower(rel.name))) read_indexes(rel);
             if (options_.progress) {
                 options_.progress->detail(std::to_string(catalog.relations.size()) + " relations");
             }
@@ -245,6 +256,7 @@ public:
         read_statistics(tables, catalog);
         if (options_.count_rows) count_rows(first, catalog);
         if (options_.sizes) read_sizes(tables, catalog);
+        db_.exec("RELEASE nolva_read");
     }
 
 private:
@@ -265,6 +277,9 @@ private:
         Statement stmt(db_, "SELECT name, type, sql FROM " + quote_ident(schema) +
                                 ".sqlite_master WHERE type IN ('table', 'view') "
                                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
+        Statement indexed(db_, "SELECT DISTINCT tbl_name FROM " + quote_ident(schema) +
+                                   ".sqlite_master WHERE type = 'index'");
+        while (indexed.step()) tables.with_index.insert(ascii_lower(indexed.text(0)));
         while (stmt.step()) {
             std::string name = stmt.text(0);
             auto listed = list_type.find(name);
@@ -279,6 +294,9 @@ private:
             } else if (sql.starts_with("create virtual table")) {
                 // A virtual table is served by a module, like a foreign table.
                 rel.kind = RelationKind::foreign_table;
+            }
+            if (ascii_lower(stmt.text(2)).find("references") != std::string::npos) {
+                tables.with_references.insert(ascii_lower(name));
             }
             tables.by_lower_name.emplace(ascii_lower(name), catalog.relations.size());
             catalog.relations.push_back(std::move(rel));
@@ -337,6 +355,7 @@ private:
 
     void read_foreign_keys(size_t from, const SchemaTables &tables, Catalog &catalog) {
         if (catalog.relations[from].kind != RelationKind::table) return;
+        if (!tables.with_references.count(ascii_lower(catalog.relations[from].name))) return;
         if (!fks_) {
             fks_.emplace(db_, "SELECT id, \"table\", \"from\", \"to\", on_delete "
                               "FROM pragma_foreign_key_list(?1, ?2) ORDER BY id, seq");
