@@ -122,7 +122,7 @@ namespace {
 
 // Beyond this many tables the force layout (quadratic in the tables per
 // iteration) takes too long for the automatic choice to try it.
-constexpr uint32_t kAutoForceLimit = 1500;
+constexpr uint32_t kAutoForceLimit = 1000;
 
 // Lower reads better: every crossing counts, a stacked table, a table off
 // the canvas or a cut name far more, an overlapping name in between.

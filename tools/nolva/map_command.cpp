@@ -70,7 +70,7 @@ std::string map_help() {
            "         grows to hold them.\n"
            "  auto   lays the map out both ways and keeps the one with fewer key\n"
            "         crossings, stacked tables and overlapping or cut names; maps of\n"
-           "         more than 1500 tables get the ring layout without trying force.\n"
+           "         more than 1000 tables get the ring layout without trying force.\n"
            "\n"
            "Exit status: 0 on success, 1 when the source cannot be read or the map\n"
            "cannot be written (no partial file is left), 2 for a wrong command line.\n";
