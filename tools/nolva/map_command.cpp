@@ -10,9 +10,13 @@
 #include "errors.h"
 #include "graph.h"
 #include "infer_fks.h"
+#include "input_file.h"
 #include "output.h"
 #include "progress.h"
 #include "readers.h"
+#include "same_file.h"
+#include "schema_match.h"
+#include "source_display.h"
 
 namespace nolva::cli {
 
@@ -92,6 +96,29 @@ std::vector<Attachment> parse_attachments(const std::vector<std::string> &values
     return attachments;
 }
 
+// A second SOURCE word: most often a database file meant to be attached,
+// or a connection string that lost its quotes.
+UsageError extra_sources(const std::vector<std::string> &words) {
+    std::string message = "'nolva map' takes one SOURCE, got " + std::to_string(words.size()) + " ('" +
+                          words[1] + "' is extra)";
+    struct stat st {};
+    if (::stat(words[1].c_str(), &st) == 0 || words[1].find('=') == std::string::npos) {
+        return UsageError(message, "to read another SQLite file too, attach it: --attach " + words[1]);
+    }
+    return UsageError(message, "quote a connection string that holds blanks");
+}
+
+// A SOURCE written as a URL of a kind nolva cannot read. It is shown
+// without its password, rebuilt from its parts.
+void refuse_unknown_scheme(const std::string &source) {
+    std::string scheme = url_scheme(source);
+    if (scheme.empty() || scheme == "postgresql" || scheme == "postgres") return;
+    struct stat st {};
+    if (::stat(source.c_str(), &st) == 0) return;  // a file with an odd name
+    throw UsageError("unsupported source scheme '" + scheme + "' in " + display_url(source),
+                     "SOURCE is a SQLite file or a PostgreSQL connection string (postgresql://...)");
+}
+
 std::string counted(size_t n, const char *what) { return std::to_string(n) + " " + what; }
 
 }  // namespace
@@ -106,12 +133,9 @@ int run_map(std::span<const std::string> args) {
         throw UsageError("'nolva map' needs a SOURCE (a SQLite file or a PostgreSQL connection string)",
                          "see 'nolva map --help'");
     }
-    if (parsed.positional.size() > 1) {
-        throw UsageError("'nolva map' takes one SOURCE, got " + std::to_string(parsed.positional.size()) +
-                             " ('" + parsed.positional[1] + "' is extra)",
-                         "quote a connection string that holds blanks");
-    }
+    if (parsed.positional.size() > 1) throw extra_sources(parsed.positional);
     const std::string &source = parsed.positional[0];
+    refuse_unknown_scheme(source);
     bool postgres = is_postgres_source(source);
 
     ReadOptions read;
@@ -151,9 +175,17 @@ int run_map(std::span<const std::string> args) {
     bool html = parsed.flag("html", false);
     if (parsed.given("title") && !html) throw UsageError("'--title' applies to '--html' pages only");
 
-    // The output is opened first so that an unwritable place is reported
-    // before the catalog is read.
-    Output out(parsed.value("output").value_or(""));
+    // Every check that needs no reading comes first: the kind of the files,
+    // an output that would replace an input, an unwritable place.
+    std::string output = parsed.value("output").value_or("");
+    if (!postgres) {
+        std::vector<std::string> inputs = {source};
+        for (const auto &a : attachments) inputs.push_back(a.path);
+        refuse_repeated_inputs(inputs);
+        for (const auto &input : inputs) require_database_file(input);
+        refuse_output_over_inputs(output, inputs);
+    }
+    Output out(output);
     bool quiet = parsed.flag("quiet", false);
     Progress progress(!quiet && Progress::stderr_is_terminal(), parsed.flag("verbose", false));
     read.progress = &progress;
@@ -161,6 +193,7 @@ int run_map(std::span<const std::string> args) {
     progress.step("reading catalog");
     Catalog catalog = postgres ? read_postgres_catalog(source, read)
                                : read_sqlite_catalog(source, attachments, read);
+    require_schema_match(read.schemas, catalog.schemas);
     if (parsed.flag("infer-fks", false)) infer_foreign_keys(catalog);
 
     progress.step("building map");
