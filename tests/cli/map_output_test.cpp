@@ -6,10 +6,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -18,6 +20,7 @@
 
 #include "cli_spawn.h"
 #include "cli_support.h"
+#include "temp_cleanup.h"
 
 using namespace clitest;
 
@@ -241,6 +244,36 @@ TEST(MapOutput, NothingIsCreatedDuringTheCatalogRead) {
         EXPECT_EQ(done.status, c.status) << done.err;
         EXPECT_EQ(out.entries(), c.map_written ? std::vector<std::string>{"map.svg"} : std::vector<std::string>{});
         ::unlink(out.file("map.svg").c_str());
+    }
+}
+
+TEST(MapOutput, SignalsRemoveTheTemporaryFileUnlessIgnoredFromTheStart) {
+    struct Case {
+        int signo;
+        bool ignored_at_start;
+    } cases[] = {{SIGHUP, true}, {SIGINT, true}, {SIGTERM, true}, {SIGHUP, false}, {SIGINT, false},
+                 {SIGTERM, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signo)) + (c.ignored_at_start ? ", ignored" : ""));
+        TempDir dir;
+        std::string temp = dir.file(".nolva-test");
+        write_file(temp, "partial");
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (c.ignored_at_start) ::signal(c.signo, SIG_IGN);
+            nolva::cli::remove_on_signal(temp);
+            ::raise(c.signo);
+            ::_exit(0);  // reached only when the signal is ignored
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (c.ignored_at_start) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_TRUE(file_exists(temp));
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signo) << status;
+            EXPECT_FALSE(file_exists(temp));
+        }
     }
 }
 
