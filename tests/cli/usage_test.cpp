@@ -65,6 +65,8 @@ TEST(Usage, WrongCommandLinesExitTwoWithAHint) {
         {{"map", "x.db", "--iterations", "5"}, "applies to the force layout only", "--layout force"},
         {{"map", "x.db", "--width", "12abc"}, "invalid value '12abc' for '--width'", ""},
         {{"map", "x.db", "-o"}, "option '-o' needs a value", ""},
+        {{"map", "x.db", "-o", ""}, "'--output' needs a file name", "use '-o -' for standard output"},
+        {{"view", "m.svg", "--output="}, "'--output' needs a file name", "use '-o -' for standard output"},
         {{"map", "x.db", "--quiet=yes"}, "option '--quiet' takes no value", ""},
         {{"map", "x.db", "-o", "a", "-o", "b"}, "given more than once", ""},
         {{"map", "x.db", "--attach", "main=y.db"}, "main and temp are taken", ""},

@@ -45,6 +45,12 @@ std::string follow_links(const std::string &path, const std::string &shown) {
 
 }  // namespace
 
+std::string output_name(const std::optional<std::string> &given) {
+    if (!given) return {};
+    if (given->empty()) throw UsageError("'--output' needs a file name", "use '-o -' for standard output");
+    return *given;
+}
+
 Output::Output(std::string path) {
     if (path.empty() || path == "-") {
         mode_ = Mode::standard_output;

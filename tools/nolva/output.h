@@ -14,10 +14,16 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace nolva::cli {
+
+// The value of -o/--output as Output takes it: empty when the option was not
+// given. An empty value given on purpose (`-o "$UNSET"`) is a UsageError,
+// not a quiet switch to standard output.
+std::string output_name(const std::optional<std::string> &given);
 
 class Output {
 public:

@@ -45,7 +45,7 @@ int run_view(std::span<const std::string> args) {
         throw UsageError("'nolva view' takes one map file", "see 'nolva view --help'");
     }
     const std::string &path = parsed.positional[0];
-    std::string output = parsed.value("output").value_or("");
+    std::string output = output_name(parsed.value("output"));
     refuse_output_over_inputs(output, {path});
     Output out(output);
     std::string svg = read_regular_file(path, max_map_bytes, "the map");
