@@ -78,6 +78,20 @@ TEST(MapOutput, NeverWritesOverAnInput) {
         EXPECT_EQ(dir.entries(), entries);
         EXPECT_TRUE(S_ISLNK(mode_of(dir.file("x-link.db"))));
     }
+    // Standard output appending to an input: `nolva map x.db >> x.db`.
+    for (const auto &[args, input] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"map", dir.file("x.db")}, "x.db"},
+             {{"map", dir.file("x.db"), "--attach", dir.file("y.db"), "-o", "-"}, "y.db"},
+             {{"view", dir.file("map.svg")}, "map.svg"}}) {
+        SCOPED_TRACE(input);
+        SpawnSetup setup;
+        setup.stdout_path = dir.file(input);
+        setup.stdout_append = true;
+        Outcome run = run_nolva_with(args, setup);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("standard output: is the same file as the input"), std::string::npos) << run.err;
+        for (const auto &f : files) EXPECT_EQ(read_file(dir.file(f)), before[f]) << f;
+    }
 }
 
 // A character device of our own: as root the real /dev/null and /dev/full

@@ -1,28 +1,42 @@
 #include "same_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "errors.h"
 
 namespace nolva::cli {
 
+namespace {
+
+bool same_id(const struct stat &a, const std::string &b) {
+    struct stat sb {};
+    return ::stat(b.c_str(), &sb) == 0 && a.st_dev == sb.st_dev && a.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
 bool same_file(const std::string &a, const std::string &b) {
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    struct stat sa {};
+    return ::stat(a.c_str(), &sa) == 0 && same_id(sa, b);
 }
 
 void refuse_output_over_inputs(const std::string &output, const std::vector<std::string> &inputs) {
-    if (output.empty() || output == "-") return;
+    // Standard output may be an input too: `nolva map x.db >> x.db`.
+    bool to_stdout = output.empty() || output == "-";
+    std::string shown = to_stdout ? "standard output" : output;
+    struct stat st {};
+    int found = to_stdout ? ::fstat(STDOUT_FILENO, &st) : ::stat(output.c_str(), &st);
+    if (found != 0 || !S_ISREG(st.st_mode)) return;  // inputs are regular files
     for (const auto &input : inputs) {
-        if (same_file(output, input)) {
-            throw Failure(output + ": is the same file as the input " + input + "; refusing to write over it");
+        if (same_id(st, input)) {
+            throw Failure(shown + ": is the same file as the input " + input + "; refusing to write over it");
         }
         // The journal of a database holds part of its data.
         for (const char *suffix : {"-wal", "-shm", "-journal"}) {
             std::string journal = input + suffix;
-            if (same_file(output, journal)) {
-                throw Failure(output + ": is " + journal + ", part of the input " + input +
+            if (same_id(st, journal)) {
+                throw Failure(shown + ": is " + journal + ", part of the input " + input +
                               "; refusing to write over it");
             }
         }
