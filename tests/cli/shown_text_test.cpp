@@ -117,13 +117,25 @@ TEST(ShownText, UrlSourcesAreShownWithoutSecrets) {
     EXPECT_EQ(url_scheme("shop.db"), "");
     EXPECT_EQ(url_scheme("./mysql://x"), "");
 
-    for (std::string source : {"mysql://map:SECRET@127.0.0.1/db", "mysql://map:SECRET@127.0.0.1/db?ssl=1",
-                               "sqlite://u:SECRET@h/x.db"}) {
-        SCOPED_TRACE(source);
-        Outcome run = run_nolva({"map", source});
+    TempDir dir;
+    make_sqlite(dir.file("x.db"), "CREATE TABLE t (id INTEGER PRIMARY KEY);");
+    struct Run {
+        std::vector<std::string> args;
+        std::string message;
+    } runs[] = {
+        {{"map", "mysql://map:SECRET@127.0.0.1/db"}, "unsupported source scheme 'mysql' in mysql://map@127.0.0.1/db"},
+        {{"map", "mysql://map:SECRET@127.0.0.1/db?ssl=1"}, "unsupported source scheme 'mysql'"},
+        {{"map", "sqlite://u:SECRET@h/x.db"}, "unsupported source scheme 'sqlite' in sqlite://u@h/x.db"},
+        {{"map", dir.file("x.db"), "--attach", "mysql://u:SECRET@h/db"}, "'--attach' reads SQLite files only, not "
+                                                                          "mysql://u@h/db"},
+        {{"map", dir.file("x.db"), "--attach", "s=mysql://u:SECRET@h/db"}, "not mysql://u@h/db"},
+        {{"map", dir.file("x.db"), "--attach", "mysql://u:SECRET@h/db?a=b"}, "not mysql://u@h/db"},
+    };
+    for (const auto &r : runs) {
+        SCOPED_TRACE(r.args.back());
+        Outcome run = run_nolva(r.args);
         EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find("unsupported source scheme '" + url_scheme(source) + "'"), std::string::npos)
-            << run.err;
+        EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("SECRET"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
     }

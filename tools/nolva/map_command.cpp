@@ -67,9 +67,19 @@ std::string map_help() {
            "cannot be written (no partial file is left), 2 for a wrong command line.\n";
 }
 
+// An --attach value written as a URL: only SQLite files can be attached,
+// and the URL is shown rebuilt from its parts, without its password.
+void refuse_url_attachment(const std::string &value) {
+    struct stat st {};
+    if (url_scheme(value).empty() || ::stat(value.c_str(), &st) == 0) return;
+    throw UsageError("'--attach' reads SQLite files only, not " + display_url(value),
+                     "give the path of a SQLite database file");
+}
+
 std::vector<Attachment> parse_attachments(const std::vector<std::string> &values) {
     std::vector<Attachment> attachments;
     for (const auto &value : values) {
+        refuse_url_attachment(value);
         // NAME=FILE, or FILE alone, shown as the schema named after the file.
         size_t eq = value.find('=');
         struct stat st {};
@@ -79,6 +89,7 @@ std::vector<Attachment> parse_attachments(const std::vector<std::string> &values
         } else {
             a = {value.substr(0, eq), value.substr(eq + 1)};
         }
+        refuse_url_attachment(a.path);
         if (a.schema.empty() || a.path.empty()) {
             throw UsageError("invalid value '" + value + "' for '--attach': expected NAME=FILE or FILE");
         }
