@@ -60,6 +60,10 @@ std::string map_help() {
            "The database is opened read-only and only its catalog and statistics are\n"
            "read; no table is scanned unless --count-rows asks for exact counts.\n"
            "\n"
+           "-o replaces a file whole (a symbolic link's target, keeping the link), writes\n"
+           "a device or a named pipe in place, and never writes over the source or an\n"
+           "attached file. A SQLite file must be a regular, non-empty file.\n"
+           "\n"
            "Options:\n" +
            format_options(map_options) +
            "\n"
