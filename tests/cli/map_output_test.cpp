@@ -4,6 +4,7 @@
 // result is ready.
 #include <signal.h>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -100,6 +101,13 @@ std::string device(const TempDir &dir, const std::string &name, unsigned minor) 
     if (::geteuid() != 0) return "/dev/" + name;
     std::string path = dir.file(name);
     if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0) return {};
+    // A container may allow making the node but not opening it.
+    int fd = ::open(path.c_str(), O_WRONLY);
+    if (fd < 0) {
+        ::unlink(path.c_str());
+        return {};
+    }
+    ::close(fd);
     return path;
 }
 
@@ -107,7 +115,7 @@ TEST(MapOutput, DevicesAndPipesAreWrittenInPlace) {
     TempDir dir, devices;
     make_sqlite(dir.file("x.db"), small_db);
     std::string null_dev = device(devices, "null", 3), full_dev = device(devices, "full", 7);
-    if (null_dev.empty() || full_dev.empty()) GTEST_SKIP() << "cannot make device files here";
+    bool have_devices = !null_dev.empty() && !full_dev.empty();
     Outcome svg = run_nolva({"map", dir.file("x.db")});
     write_file(dir.file("map.svg"), svg.out);
     std::vector<std::string> entries = dir.entries();
@@ -124,6 +132,7 @@ TEST(MapOutput, DevicesAndPipesAreWrittenInPlace) {
         {{"view", dir.file("map.svg"), "-o", full_dev}, 1, "No space left on device"},
     };
     for (const auto &c : cases) {
+        if (!have_devices) break;  // the named pipe below still runs
         SCOPED_TRACE(c.args[0] + " -o " + c.args.back());
         Outcome run = run_nolva(c.args);
         EXPECT_EQ(run.status, c.status) << run.err;
