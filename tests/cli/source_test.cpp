@@ -1,5 +1,7 @@
 // What SOURCE names, the schema filter, and showing connection strings
 // without their passwords.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "cli_support.h"
@@ -12,6 +14,7 @@ namespace {
 TEST(Source, PostgresOrFile) {
     clitest::TempDir dir;
     clitest::write_file(dir.file("a=b.db"), "");
+    ::symlink("gone.db", dir.file("c=d.db").c_str());
     struct Case {
         std::string source;
         bool postgres;
@@ -23,6 +26,7 @@ TEST(Source, PostgresOrFile) {
         {"shop.db", false},
         {"/data/shop.sqlite", false},
         {dir.file("a=b.db"), false},  // an existing file wins
+        {dir.file("c=d.db"), false},  // so does a link to a missing one: the reader says what is wrong
         {"", false},
     };
     for (const auto &c : cases) EXPECT_EQ(is_postgres_source(c.source), c.postgres) << c.source;

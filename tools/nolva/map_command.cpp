@@ -10,9 +10,13 @@
 #include "errors.h"
 #include "graph.h"
 #include "infer_fks.h"
+#include "input_file.h"
 #include "output.h"
 #include "progress.h"
 #include "readers.h"
+#include "same_file.h"
+#include "schema_match.h"
+#include "source_display.h"
 
 namespace nolva::cli {
 
@@ -57,6 +61,10 @@ std::string map_help() {
            "The database is opened read-only and only its catalog and statistics are\n"
            "read; no table is scanned unless --count-rows asks for exact counts.\n"
            "\n"
+           "-o replaces a file whole (a symbolic link's target, keeping the link), writes\n"
+           "a device or a named pipe in place, and never writes over the source or an\n"
+           "attached file. A SQLite file must be a regular, non-empty file.\n"
+           "\n"
            "Options:\n" +
            format_options(map_options) +
            "\n"
@@ -76,9 +84,19 @@ std::string map_help() {
            "cannot be written (no partial file is left), 2 for a wrong command line.\n";
 }
 
+// An --attach value written as a URL: only SQLite files can be attached,
+// and the URL is shown rebuilt from its parts, without its password.
+void refuse_url_attachment(const std::string &value) {
+    struct stat st {};
+    if (url_scheme(value).empty() || ::stat(value.c_str(), &st) == 0) return;
+    throw UsageError("'--attach' reads SQLite files only, not " + display_url(value),
+                     "give the path of a SQLite database file");
+}
+
 std::vector<Attachment> parse_attachments(const std::vector<std::string> &values) {
     std::vector<Attachment> attachments;
     for (const auto &value : values) {
+        refuse_url_attachment(value);
         // NAME=FILE, or FILE alone, shown as the schema named after the file.
         size_t eq = value.find('=');
         struct stat st {};
@@ -88,6 +106,7 @@ std::vector<Attachment> parse_attachments(const std::vector<std::string> &values
         } else {
             a = {value.substr(0, eq), value.substr(eq + 1)};
         }
+        refuse_url_attachment(a.path);
         if (a.schema.empty() || a.path.empty()) {
             throw UsageError("invalid value '" + value + "' for '--attach': expected NAME=FILE or FILE");
         }
@@ -105,6 +124,29 @@ std::vector<Attachment> parse_attachments(const std::vector<std::string> &values
     return attachments;
 }
 
+// A second SOURCE word: most often a database file meant to be attached,
+// or a connection string that lost its quotes.
+UsageError extra_sources(const std::vector<std::string> &words) {
+    std::string message = "'nolva map' takes one SOURCE, got " + std::to_string(words.size()) + " ('" +
+                          words[1] + "' is extra)";
+    struct stat st {};
+    if (::stat(words[1].c_str(), &st) == 0 || words[1].find('=') == std::string::npos) {
+        return UsageError(message, "to read another SQLite file too, attach it: --attach " + words[1]);
+    }
+    return UsageError(message, "quote a connection string that holds blanks");
+}
+
+// A SOURCE written as a URL of a kind nolva cannot read. It is shown
+// without its password, rebuilt from its parts.
+void refuse_unknown_scheme(const std::string &source) {
+    std::string scheme = url_scheme(source);
+    if (scheme.empty() || scheme == "postgresql" || scheme == "postgres") return;
+    struct stat st {};
+    if (::stat(source.c_str(), &st) == 0) return;  // a file with an odd name
+    throw UsageError("unsupported source scheme '" + scheme + "' in " + display_url(source),
+                     "SOURCE is a SQLite file or a PostgreSQL connection string (postgresql://...)");
+}
+
 std::string counted(size_t n, const char *what) { return std::to_string(n) + " " + what; }
 
 }  // namespace
@@ -119,12 +161,9 @@ int run_map(std::span<const std::string> args) {
         throw UsageError("'nolva map' needs a SOURCE (a SQLite file or a PostgreSQL connection string)",
                          "see 'nolva map --help'");
     }
-    if (parsed.positional.size() > 1) {
-        throw UsageError("'nolva map' takes one SOURCE, got " + std::to_string(parsed.positional.size()) +
-                             " ('" + parsed.positional[1] + "' is extra)",
-                         "quote a connection string that holds blanks");
-    }
+    if (parsed.positional.size() > 1) throw extra_sources(parsed.positional);
     const std::string &source = parsed.positional[0];
+    refuse_unknown_scheme(source);
     bool postgres = is_postgres_source(source);
 
     ReadOptions read;
@@ -175,9 +214,17 @@ int run_map(std::span<const std::string> args) {
     bool html = parsed.flag("html", false);
     if (parsed.given("title") && !html) throw UsageError("'--title' applies to '--html' pages only");
 
-    // The output is opened first so that an unwritable place is reported
-    // before the catalog is read.
-    Output out(parsed.value("output").value_or(""));
+    // Every check that needs no reading comes first: the kind of the files,
+    // an output that would replace an input, an unwritable place.
+    std::string output = output_name(parsed.value("output"));
+    if (!postgres) {
+        std::vector<std::string> inputs = {source};
+        for (const auto &a : attachments) inputs.push_back(a.path);
+        refuse_repeated_inputs(inputs);
+        for (const auto &input : inputs) require_database_file(input);
+        refuse_output_over_inputs(output, inputs);
+    }
+    Output out(output);
     bool quiet = parsed.flag("quiet", false);
     Progress progress(!quiet && Progress::stderr_is_terminal(), parsed.flag("verbose", false));
     read.progress = &progress;
@@ -185,6 +232,7 @@ int run_map(std::span<const std::string> args) {
     progress.step("reading catalog");
     Catalog catalog = postgres ? read_postgres_catalog(source, read)
                                : read_sqlite_catalog(source, attachments, read);
+    require_schema_match(read.schemas, catalog.schemas);
     if (parsed.flag("infer-fks", false)) infer_foreign_keys(catalog);
 
     progress.step("building map");

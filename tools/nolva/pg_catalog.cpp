@@ -153,6 +153,7 @@ public:
             Result db = conn_.query("SELECT current_database()");
             catalog.database = db.text(0, 0);
         }
+        read_schemas(catalog);
         read_relations(catalog);
         note(catalog.relations.size(), "relations");
         read_columns(catalog);
@@ -175,6 +176,13 @@ private:
     long drawn_index(uint32_t oid) {
         auto it = rels_.find(oid);
         return it == rels_.end() ? -1 : it->second.index;
+    }
+
+    // Every user schema, so that a filter matching none can list them.
+    void read_schemas(Catalog &catalog) {
+        Result res = conn_.query("SELECT n.nspname FROM pg_catalog.pg_namespace n WHERE " +
+                                 std::string(user_schemas) + " ORDER BY n.nspname");
+        for (int r = 0; r < res.rows(); ++r) catalog.schemas.push_back(res.text(r, 0));
     }
 
     void read_relations(Catalog &catalog) {

@@ -502,7 +502,9 @@ Catalog read_sqlite_catalog(const std::string &path, const std::vector<Attachmen
         Statement list(db, "SELECT name FROM pragma_database_list ORDER BY seq");
         while (list.step()) {
             std::string name = list.text(0);
-            if (name != "temp" && options.schemas.accepts(name)) schemas.push_back(name);
+            if (name == "temp") continue;
+            catalog.schemas.push_back(name);
+            if (options.schemas.accepts(name)) schemas.push_back(name);
         }
     }
     SqliteReader reader(db, options);
