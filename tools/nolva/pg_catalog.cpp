@@ -274,19 +274,35 @@ public:
             catalog.database = db.text(0, 0);
             block_size_ = db.integer(0, 1);
         }
+        step("reading relations");
         read_relations(catalog);
         note(catalog.relations.size(), "relations");
+        step("reading columns");
         read_columns(catalog);
+        step("reading keys");
         read_keys(catalog);
         note(catalog.foreign_keys.size(), "foreign keys");
-        if (options_.count_rows) count_rows(catalog);
+        if (options_.count_rows) {
+            step("counting rows");
+            count_rows(catalog);
+        }
+        step("reading statistics");
         read_statistics(catalog);
-        if (options_.sizes) read_sizes(catalog);
+        if (options_.sizes) {
+            step("reading sizes");
+            read_sizes(catalog);
+        }
         conn_.query("COMMIT");
         return catalog;
     }
 
 private:
+    // Each query is a step of its own, so that --verbose shows where the
+    // time of a big catalog goes.
+    void step(const char *name) {
+        if (options_.progress) options_.progress->step(name);
+    }
+
     void note(size_t count, const char *what) {
         if (options_.progress) options_.progress->detail(std::to_string(count) + " " + what);
     }
