@@ -396,7 +396,7 @@ TEST_F(PgFixture, PlantedFunctionsNeverRun) {
     } cases[] = {
         {"the owner, public before pg_catalog", db->conninfo(), {"--count-rows", "--infer-fks"}, false},
         {"a role whose search_path puts its own schema first", role.conninfo(), {"--count-rows"}, false},
-        {"the same, counts and sizes falling back past a lock", role.conninfo(), {"--count-rows"}, true},
+        {"the same, counting past a locked table", role.conninfo(), {"--count-rows"}, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -465,7 +465,7 @@ TEST_F(PgFixture, CountRowsKeepsTheEstimateOfWhatItCannotCount) {
     EXPECT_EQ(map.nodes["public.open_one"]["data-row-estimate"], "5");
     EXPECT_EQ(map.nodes["public.Locked \"one\""]["data-row-estimate"], "2");
     EXPECT_EQ(map.nodes["public.secret"]["data-row-estimate"], "2");
-    // The sizes could not wait for the lock either: the page counts stand in.
+    // Sizes come from the page counts of the catalog: the lock does not stall them.
     EXPECT_EQ(map.nodes["public.Locked \"one\""]["data-size-bytes"], "8192");
 }
 

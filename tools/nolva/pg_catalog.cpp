@@ -21,6 +21,7 @@
 #include "pg_queries.h"
 #include "progress.h"
 #include "readers.h"
+#include "sigil_text.h"
 
 namespace nolva::cli {
 
@@ -70,16 +71,6 @@ struct PgError {
     std::string state;
 };
 
-// A failed query: the message the user sees, and the SQLSTATE behind it.
-class QueryFailure : public Failure {
-public:
-    QueryFailure(const std::string &message, std::string state) : Failure(message), state_(std::move(state)) {}
-    const std::string &state() const { return state_; }
-
-private:
-    std::string state_;
-};
-
 class Connection {
 public:
     explicit Connection(const std::string &conninfo) {
@@ -127,7 +118,7 @@ public:
     Result query(const std::string &sql) {
         PgError error;
         std::optional<Result> result = try_query(sql, error);
-        if (!result) throw QueryFailure(shown_ + ": " + error.message, error.state);
+        if (!result) throw Failure(shown_ + ": " + error.message);
         return std::move(*result);
     }
 
@@ -208,24 +199,16 @@ private:
     PGconn *conn_ = nullptr;
 };
 
-// SQLSTATEs of a relation that cannot be read now or by this role.
+// SQLSTATEs of a table that cannot be counted now or by this role.
 bool is_lock_or_permission(const std::string &state) {
     return state == "55P03" /* lock_not_available */ || state == "42501" /* insufficient_privilege */ ||
            state == "57014" /* query_canceled: statement timeout */;
 }
 
-// `text` with control characters shown as \xHH, for a line on a terminal.
+// `text` with its control characters made visible, for a line on a terminal.
 std::string visible(const std::string &text) {
     std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
+    append_visible(out, text);
     return out;
 }
 
@@ -536,47 +519,18 @@ private:
     }
 
     void read_sizes(Catalog &catalog) {
-        // pg_total_relation_size looks at the files of the table, its TOAST
-        // table and its indexes; it briefly locks each relation, so a table
-        // held by an exclusive lock (or one the role may not open) must not
-        // stall or fail the whole map: after a short wait the page counts of
-        // the catalog stand in. Any other failure is reported.
-        std::vector<int64_t> sizes(catalog.relations.size(), -1);
-        auto add = [&](uint32_t oid, int64_t bytes) {
-            long index = drawn_index(oid);
+        std::vector<int64_t> sizes(catalog.relations.size(), 0);
+        conn_.stream(pg_sql::sizes, [&](const Result &res, int r) {
+            long index = drawn_index(res.oid(r, 0));
             if (index < 0) return;
-            int64_t &size = sizes[static_cast<size_t>(index)];
-            size = std::max<int64_t>(size, 0) + bytes;
-        };
-        conn_.query("SAVEPOINT nolva_sizes");
-        conn_.query("SET LOCAL lock_timeout = '3s'");
-        bool exact = true;
-        try {
-            conn_.stream(pg_sql::sizes, [&](const Result &res, int r) {
-                if (!res.null(r, 1)) add(res.oid(r, 0), res.integer(r, 1));
-            });
-        } catch (const QueryFailure &failure) {
-            if (!is_lock_or_permission(failure.state())) throw;
-            exact = false;
-        }
-        if (!exact) {
-            PgError why;
-            std::optional<Result> last = conn_.try_query("ROLLBACK TO SAVEPOINT nolva_sizes", why);
-            if (!last) throw Failure(conn_.shown() + ": " + why.message);
-            sizes.assign(catalog.relations.size(), -1);
-            conn_.stream(pg_sql::page_counts, [&](const Result &res, int r) {
-                int64_t pages = res.integer(r, 1);
-                if (!res.null(r, 2)) pages += res.integer(r, 2);
-                if (!res.null(r, 3)) pages += res.integer(r, 3);
-                add(res.oid(r, 0), pages * block_size_);
-            });
-        }
-        conn_.query("RELEASE SAVEPOINT nolva_sizes");
+            int64_t pages = res.integer(r, 1);
+            if (!res.null(r, 2)) pages += res.integer(r, 2);
+            if (!res.null(r, 3)) pages += res.integer(r, 3);
+            sizes[static_cast<size_t>(index)] += pages * block_size_;
+        });
         for (size_t i = 0; i < catalog.relations.size(); ++i) {
             Relation &rel = catalog.relations[i];
-            if (rel.kind == RelationKind::table || rel.kind == RelationKind::materialized_view) {
-                rel.size_bytes = std::max<int64_t>(sizes[i], 0);
-            }
+            if (rel.kind == RelationKind::table || rel.kind == RelationKind::materialized_view) rel.size_bytes = sizes[i];
         }
     }
 

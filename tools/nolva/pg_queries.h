@@ -90,20 +90,12 @@ inline constexpr const char *statistics =
     "FROM pg_catalog.pg_stats s "
     "WHERE s.schemaname OPERATOR(pg_catalog.<>) ALL ('{pg_catalog,information_schema}'::pg_catalog.name[])";
 
-#define NOLVA_PG_STORED_RELATIONS                                                                  \
-    "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace " \
-    "WHERE c.relkind OPERATOR(pg_catalog.=) ANY ('{r,m}'::pg_catalog.\"char\"[]) "                \
-    "AND c.relpersistence OPERATOR(pg_catalog.<>) 't' "                                           \
-    "AND n.nspname OPERATOR(pg_catalog.<>) ALL ('{pg_catalog,information_schema}'::pg_catalog.name[])"
-
-// The bytes on disk of each table and materialized view (partitions
-// included), with its TOAST table and indexes.
+// The pages of each table and materialized view (partitions included), of
+// its TOAST table and of its indexes, as VACUUM, ANALYZE and CREATE INDEX
+// record them in pg_class. Unlike pg_total_relation_size, which opens (and
+// locks) every relation and its indexes in turn, this touches no relation: it
+// cannot wait behind a lock, and 100,000 tables cost one scan of pg_class.
 inline constexpr const char *sizes =
-    "SELECT c.oid, pg_catalog.pg_total_relation_size(c.oid::pg_catalog.regclass) " NOLVA_PG_STORED_RELATIONS;
-
-// The same from the page counts that VACUUM and ANALYZE keep: the table's,
-// its TOAST table's and its indexes' pages, without touching any relation.
-inline constexpr const char *page_counts =
     "SELECT c.oid, c.relpages, t.relpages, x.pages "
     "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace "
     "LEFT JOIN pg_catalog.pg_class t ON t.oid OPERATOR(pg_catalog.=) c.reltoastrelid "
@@ -113,8 +105,6 @@ inline constexpr const char *page_counts =
     "WHERE c.relkind OPERATOR(pg_catalog.=) ANY ('{r,m}'::pg_catalog.\"char\"[]) "
     "AND c.relpersistence OPERATOR(pg_catalog.<>) 't' "
     "AND n.nspname OPERATOR(pg_catalog.<>) ALL ('{pg_catalog,information_schema}'::pg_catalog.name[])";
-
-#undef NOLVA_PG_STORED_RELATIONS
 
 }  // namespace nolva::cli::pg_sql
 
