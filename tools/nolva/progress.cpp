@@ -72,6 +72,14 @@ void Progress::draw(std::string_view text) {
     drawn_ = true;
 }
 
+void Progress::warn(std::string_view text) {
+    if (drawn_) std::fputs("\r\033[K", stderr);
+    std::fprintf(stderr, "nolva: warning: %.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(stderr);
+    drawn_ = false;
+    last_draw_ = {};
+}
+
 void Progress::end_step() {
     if (current_.empty()) return;
     std::chrono::duration<double> took = steady::now() - started_;
