@@ -1,6 +1,7 @@
 // `nolva map SOURCE [options]`: reads a live database's catalog and writes its map.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 
 #include <viewer/viewer.h>
@@ -78,7 +79,9 @@ std::vector<Attachment> parse_attachments(const std::vector<std::string> &values
         if (a.schema.empty() || a.path.empty()) {
             throw UsageError("invalid value '" + value + "' for '--attach': expected NAME=FILE or FILE");
         }
-        if (a.schema == "main" || a.schema == "temp") {
+        std::string lower = a.schema;
+        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == "main" || lower == "temp") {
             throw UsageError("'--attach " + value + "': the schema names main and temp are taken",
                              "name it: --attach NAME=" + a.path);
         }
