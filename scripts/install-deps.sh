@@ -9,6 +9,7 @@ packages=(
   libxml2-dev                                 # well-formedness checks of the SVG
   libsqlite3-dev sqlite3                      # the CLI's SQLite reader and the example database
   libpq-dev postgresql postgresql-common      # the CLI's PostgreSQL reader and its test server
+  libpg-query-dev                             # PostgreSQL's parser, for SQL files in that dialect
   clang libclang-rt-14-dev                    # libFuzzer targets
   valgrind
   locales                                     # a comma-decimal locale for the locale-independence test
