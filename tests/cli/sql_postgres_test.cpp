@@ -23,9 +23,11 @@ const Relation *rel(const Catalog &c, const std::string &schema, const std::stri
     return i < 0 ? nullptr : &c.relations[static_cast<size_t>(i)];
 }
 
+std::string id(const Relation &r) { return r.schema + "." + r.name; }
+
 const ForeignKey *fk(const Catalog &c, const std::string &from, const std::string &to) {
     for (const auto &k : c.foreign_keys) {
-        if ((c.relations[k.from].schema + "." + c.relations[k.from].name) == from && (c.relations[k.to].schema + "." + c.relations[k.to].name) == to) return &k;
+        if (id(c.relations[k.from]) == from && id(c.relations[k.to]) == to) return &k;
     }
     return nullptr;
 }
@@ -71,7 +73,9 @@ TEST(SqlPostgres, TypesAreSpelledAsTheServerFormatsThem) {
         {"bigserial", "bigint"},
     };
     std::string sql = "CREATE TABLE t (";
-    for (size_t i = 0; i < std::size(cases); ++i) sql += (i ? ", c" : "c") + std::to_string(i) + " " + cases[i].declared;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        sql += (i ? ", c" : "c") + std::to_string(i) + " " + cases[i].declared;
+    }
     Catalog c = read_pg(sql + ");");
     ASSERT_EQ(c.relations.size(), 1u);
     const Relation &t = c.relations[0];
@@ -176,8 +180,9 @@ CREATE SEQUENCE shop.s;
     ASSERT_EQ(big->columns.size(), 4u);
     std::vector<std::pair<std::string, std::string>> big_columns;
     for (const auto &col : big->columns) big_columns.emplace_back(col.name, col.type);
-    EXPECT_EQ(big_columns, (std::vector<std::pair<std::string, std::string>>{
-                               {"id", "bigint"}, {"at", "timestamp with time zone"}, {"n", "bigint"}, {"sum", "bigint"}}));
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(big_columns,
+              (Pairs{{"id", "bigint"}, {"at", "timestamp with time zone"}, {"n", "bigint"}, {"sum", "bigint"}}));
     const Relation *totals = rel(c, "shop", "totals");
     ASSERT_NE(totals, nullptr);
     EXPECT_EQ(totals->kind, RelationKind::materialized_view);

@@ -121,7 +121,8 @@ TEST(SqliteFiles, MessagesNameTheRealCause) {
     // A WAL database whose writer died: frames in the WAL file, no index.
     {
         Writer w(dir.file("live.db"));
-        w.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE t (x); INSERT INTO t VALUES (1);");
+        w.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+               "CREATE TABLE t (x); INSERT INTO t VALUES (1);");
         write_file(dir.file("crashed.db"), read_file(dir.file("live.db")));
         write_file(dir.file("crashed.db-wal"), read_file(dir.file("live.db-wal")));
     }

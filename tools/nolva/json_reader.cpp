@@ -84,7 +84,8 @@ private:
         } else if (literal("null")) {
         } else if (c == '-' || (c >= '0' && c <= '9')) {
             size_t end = i_ + 1;
-            while (end < s_.size() && std::string_view("0123456789+-.eE").find(s_[end]) != std::string_view::npos) ++end;
+            std::string_view number_chars = "0123456789+-.eE";
+            while (end < s_.size() && number_chars.find(s_[end]) != std::string_view::npos) ++end;
             std::string number(s_.substr(i_, end - i_));
             v.kind_ = JsonValue::Kind::number;
             v.number_ = std::strtod(number.c_str(), nullptr);

@@ -314,6 +314,12 @@ private:
         return -1;
     }
 
+    static std::string shown_names(const std::vector<std::string> &names) {
+        std::string out;
+        for (const auto &name : names) out += (out.empty() ? "" : ".") + quote_if_needed(name);
+        return out;
+    }
+
     static std::string shown(const JsonValue &range) {
         const std::string &schema = range["schemaname"].text();
         return (schema.empty() ? "" : quote_if_needed(schema) + ".") + quote_if_needed(range["relname"].text());
@@ -321,12 +327,16 @@ private:
 
     size_t require(const JsonValue &range) const {
         long found = lookup(range);
-        if (found < 0) throw StatementError{"relation " + shown(range) + " does not exist", range["location"].integer()};
+        if (found < 0) {
+            throw StatementError{"relation " + shown(range) + " does not exist", range["location"].integer()};
+        }
         return static_cast<size_t>(found);
     }
 
     size_t root_of(size_t rel) const {
-        for (int depth = 0; depth < 1000 && rels_[rel].parent >= 0; ++depth) rel = static_cast<size_t>(rels_[rel].parent);
+        for (int depth = 0; depth < 1000 && rels_[rel].parent >= 0; ++depth) {
+            rel = static_cast<size_t>(rels_[rel].parent);
+        }
         return rel;
     }
 
@@ -351,8 +361,8 @@ private:
         const std::string &name = range["relname"].text();
         if (lookup(schema, name) >= 0) {
             if (if_not_exists) return std::nullopt;
-            throw StatementError{"relation " + quote_if_needed(schema) + "." + quote_if_needed(name) + " already exists",
-                                 range["location"].integer()};
+            std::string shown_name = quote_if_needed(schema) + "." + quote_if_needed(name);
+            throw StatementError{"relation " + shown_name + " already exists", range["location"].integer()};
         }
         PgRelation r;
         r.schema = schema;
@@ -403,8 +413,9 @@ private:
             c.columns = columns;
             if (c.type == 'p') {
                 if (!primary_key_of(rel).empty()) {
-                    throw StatementError{"multiple primary keys for table " + quote_if_needed(table) + " are not allowed",
-                                         con["location"].integer()};
+                    throw StatementError{
+                        "multiple primary keys for table " + quote_if_needed(table) + " are not allowed",
+                        con["location"].integer()};
                 }
                 for (const auto &name : columns) {
                     int col = rels_[rel].find(name);
@@ -711,7 +722,9 @@ private:
             "AT_AddColumn", "AT_DropColumn", "AT_AddConstraint", "AT_DropConstraint", "AT_SetNotNull",
             "AT_DropNotNull", "AT_AlterColumnType", "AT_AttachPartition", "AT_DetachPartition"};
         bool shapes = false;
-        for (const auto &cmd : stmt["cmds"].items()) shapes = shapes || shaping.count(cmd["AlterTableCmd"]["subtype"].text());
+        for (const auto &cmd : stmt["cmds"].items()) {
+            shapes = shapes || shaping.count(cmd["AlterTableCmd"]["subtype"].text());
+        }
         if (objtype == "OBJECT_INDEX" || objtype == "OBJECT_SEQUENCE" || !shapes) return ignore("AlterTable");
         long found = lookup(range);
         if (found < 0) {
@@ -808,7 +821,8 @@ private:
             const std::string &old_name = stmt["subname"].text();
             int col = rels_[rel].find(old_name);
             if (col < 0) {
-                throw StatementError{"column " + quote_if_needed(old_name) + " does not exist", range["location"].integer()};
+                throw StatementError{"column " + quote_if_needed(old_name) + " does not exist",
+                                     range["location"].integer()};
             }
             rels_[rel].columns[static_cast<size_t>(col)].name = new_name;
             for (auto &con : constraints_) {
@@ -902,8 +916,7 @@ private:
             long found = lookup_names(names);
             if (found < 0) {
                 if (missing_ok) continue;
-                throw StatementError{"relation " + (names.empty() ? std::string("?") : names.back()) + " does not exist",
-                                     -1};
+                throw StatementError{"relation " + shown_names(names) + " does not exist", -1};
             }
             drop_relation(static_cast<size_t>(found));
         }
@@ -930,7 +943,7 @@ private:
         std::vector<std::string> names = strings_of(stmt["object"]["List"]["items"]);
         long found = lookup_names(names);
         if (found < 0) {
-            throw StatementError{"relation " + (names.empty() ? std::string("?") : names.back()) + " does not exist", -1};
+            throw StatementError{"relation " + shown_names(names) + " does not exist", -1};
         }
         PgRelation &rel = rels_[static_cast<size_t>(found)];
         rel.has_comment = !stmt["comment"].is_null();

@@ -82,6 +82,23 @@ std::vector<std::string> folder_scripts(const std::string &folder) {
     return names;
 }
 
+// `text` with C0 controls and DEL shown as \xNN, so that nothing read from
+// a file reaches the terminal raw.
+std::string visible(std::string_view text) {
+    std::string out;
+    static const char hex[] = "0123456789abcdef";
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 // One line of a script as it may be shown inside a message: control
 // characters made visible, cut at a readable length.
 std::string shown_line(std::string_view text, size_t at) {
@@ -95,17 +112,7 @@ std::string shown_line(std::string_view text, size_t at) {
         line = line.substr(0, keep);
         cut = true;
     }
-    std::string out;
-    static const char hex[] = "0123456789abcdef";
-    for (unsigned char c : line) {
-        if (c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
+    std::string out = visible(line);
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return cut ? out + "..." : out;
 }
@@ -140,8 +147,11 @@ std::vector<SqlScript> load_sql_scripts(const std::vector<std::string> &sources)
             if (stdin_taken) throw Failure("standard input given twice");
             stdin_taken = true;
             // The printer reads the source lines of a diagnostic again from
-            // /dev/stdin: that works when standard input is a file.
-            scripts.push_back({"<stdin>", "/dev/stdin", read_fd(STDIN_FILENO, "<stdin>")});
+            // /dev/stdin when standard input is a file; a pipe or a terminal
+            // cannot be read twice, so its lines are not shown.
+            struct stat st {};
+            bool file = ::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+            scripts.push_back({"<stdin>", file ? "/dev/stdin" : "<stdin>", read_fd(STDIN_FILENO, "<stdin>")});
             continue;
         }
         struct stat st {};
@@ -196,8 +206,9 @@ void report_statement(const SqlScript &script, size_t statement_at, size_t error
     }
     size_t first_line_start = text.rfind('\n', statement_at == 0 ? 0 : statement_at - 1);
     first_line_start = statement_at == 0 || first_line_start == std::string_view::npos ? 0 : first_line_start + 1;
-    std::string full = message + " in the statement \"" + shown_line(text, std::max(first_line_start, statement_at)) +
-                       "\"" + (skipped ? "; skipped (--keep-going)" : "");
+    std::string first_line = shown_line(text, std::max(first_line_start, statement_at));
+    std::string full = visible(message) + " in the statement \"" + first_line + "\"" +
+                       (skipped ? "; skipped (--keep-going)" : "");
     qel_diagnostic d{};
     d.level = skipped ? QEL_DIAG_WARNING : QEL_DIAG_ERROR;
     d.file = script.path.c_str();

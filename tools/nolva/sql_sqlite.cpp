@@ -118,6 +118,9 @@ Catalog read_sqlite_scripts(const std::vector<SqlScript> &scripts, const SqlOpti
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    // No value a schema needs comes near this; a CREATE TABLE ... AS with
+    // huge blobs would otherwise fill the memory.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 64 << 20);
     Screening screening;
     sqlite3_set_authorizer(db, authorize, &screening);
     int steps = 0;
@@ -153,7 +156,8 @@ Catalog read_sqlite_scripts(const std::vector<SqlScript> &scripts, const SqlOpti
             if (stmt == nullptr) break;  // only blanks and comments were left
             size_t next = static_cast<size_t>(tail - text.c_str());
             ++summary.statements;
-            if (screening.touches_data || (screening.selects && sqlite3_stmt_readonly(stmt) && !screening.transaction)) {
+            bool query = screening.selects && sqlite3_stmt_readonly(stmt) && !screening.transaction;
+            if (screening.touches_data || query) {
                 ++summary.ignored[screening.touches_data ? "data changes" : "queries"];
                 sqlite3_finalize(stmt);
                 offset = next;
