@@ -26,6 +26,8 @@ CREATE TYPE sales.mood AS ENUM ('ok', 'sad');
 CREATE DOMAIN public.email AS text CHECK (VALUE LIKE '%@%');
 CREATE TABLE public.people (
     id integer GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    during tsrange,
+    EXCLUDE USING gist (during WITH &&),
     mail public.email,
     moods sales.mood[],
     tags varchar(8)[] NOT NULL DEFAULT '{}',

@@ -53,7 +53,8 @@ TEST(SqlFiles, FilesFoldersAndStandardInput) {
     write_file(dir.file("migrations/002_rename.sql"),
                "ALTER TABLE customers RENAME TO clients; ALTER TABLE clients ADD COLUMN name TEXT;");
     write_file(dir.file("migrations/notes.txt"), "not SQL");
-    write_file(dir.file("extra.sql"), "CREATE TABLE audit (id INTEGER PRIMARY KEY, at TEXT);");
+    // A byte-order mark first is not SQL.
+    write_file(dir.file("extra.sql"), "\xEF\xBB\xBF" "CREATE TABLE audit (id INTEGER PRIMARY KEY, at TEXT);");
 
     struct Case {
         std::vector<std::string> args;

@@ -426,6 +426,10 @@ private:
             constraints_.push_back(std::move(c));
             return;
         }
+        if (type == "CONSTR_EXCLUSION") {
+            ++rels_[rel].indexes;  // served by an index of its own
+            return;
+        }
         if (type != "CONSTR_FOREIGN") return;
         c.type = 'f';
         c.columns = columns.empty() ? strings_of(con["fk_attrs"]) : columns;

@@ -139,6 +139,16 @@ bool is_sql_source(const std::string &source) {
     return found;
 }
 
+namespace {
+
+// A UTF-8 byte-order mark, which editors on some systems put first, is not
+// SQL: it becomes blanks, so that every offset still matches the file.
+void blank_byte_order_mark(SqlScript &script) {
+    if (script.text.starts_with("\xEF\xBB\xBF")) script.text.replace(0, 3, "   ");
+}
+
+}  // namespace
+
 std::vector<SqlScript> load_sql_scripts(const std::vector<std::string> &sources) {
     std::vector<SqlScript> scripts;
     bool stdin_taken = false;
@@ -161,6 +171,7 @@ std::vector<SqlScript> load_sql_scripts(const std::vector<std::string> &sources)
             scripts.push_back(read_script(source));
         }
     }
+    for (auto &script : scripts) blank_byte_order_mark(script);
     return scripts;
 }
 
