@@ -177,6 +177,7 @@ TEST_F(PgFixture, MapShowsEveryForeignKeyWithItsAction) {
         {"hr.employees", "hr.departments", "department_id->id", "SET DEFAULT"},
         {"hr.reviews", "hr.employees", "employee_id->id", "RESTRICT"},
         {"hr.employees", "sales.customers", "customer_id->id", "NO ACTION"},
+        {"hr.employees", "hr.employees", "manager_id->id", "RESTRICT"},
         {"sales.line_notes", "sales.order_lines", "order_id,line_no->order_id,line_no", "CASCADE"},
         {"sales.event_tags", "sales.events", "event_id,event_at,event_kind->id,at,kind", "CASCADE"},
         {"sales.events", "sales.customers", "customer_id->id", "CASCADE"},
@@ -190,7 +191,7 @@ TEST_F(PgFixture, MapShowsEveryForeignKeyWithItsAction) {
         EXPECT_EQ(edge->at("data-fk-type"), "declared");
     }
     // Each key once: the copies PostgreSQL keeps on every partition are not
-    // drawn again; a table's key to itself has no line to draw.
+    // drawn again; a table's key to itself is drawn like any other.
     EXPECT_EQ(map.edges.size(), std::size(cases) + 1);  // + order_lines -> orders
     EXPECT_EQ(map.nodes["hr.employees"]["data-fk-count"], "3");
 }

@@ -14,7 +14,13 @@
 
 namespace nolva::cli {
 
-enum class Layout { ring, force };
+// `automatic` lays the map out both ways and keeps the one that reads
+// better by the readability measures (ring alone for maps too large for
+// the force layout).
+enum class Layout { ring, force, automatic };
+// The order of the tables on their rings: untangled by their keys, or as
+// the catalog lists them.
+enum class TableOrder { keys, catalog };
 
 struct MapSettings {
     uint32_t width = 0;    // 0: the library's default canvas
@@ -25,7 +31,8 @@ struct MapSettings {
     bool schema_rings = true;
     std::string core_label;       // the database's name unless given
     std::string core_sublabel = "nolva core";
-    Layout layout = Layout::ring;
+    Layout layout = Layout::automatic;
+    TableOrder table_order = TableOrder::keys;
     uint32_t iterations = 300;    // force layout only
 };
 
@@ -36,7 +43,8 @@ public:
     SchemaMap(const SchemaMap &) = delete;
     SchemaMap &operator=(const SchemaMap &) = delete;
 
-    void layout();
+    // Runs the chosen layout; returns the one used (ring or force).
+    Layout layout();
     void write_svg(FILE *stream) const;
     std::string svg();
 
@@ -46,6 +54,7 @@ public:
 
 private:
     void add_graph(const Catalog &catalog);
+    void lay_out(Layout layout);
     void check(const char *what) const;
 
     MapSettings settings_;  // the context borrows the label strings from here

@@ -29,7 +29,7 @@ std::string main_help() {
            "\n"
            "Options:\n"
            "  -h, --help          show this help\n"
-           "  -V, --version       show the version of the library\n"
+           "  -V, --version       show the release and the library's identity\n"
            "\n"
            "Examples:\n"
            "  nolva map shop.db -o shop.svg\n"
@@ -37,6 +37,18 @@ std::string main_help() {
            "  nolva sigil check build/*.sigil --format json\n"
            "\n"
            "Run 'nolva COMMAND --help' for the options of a command.\n";
+}
+
+// Two numbers name what is running. The release (the CMake project version)
+// is what packages, the shared library's file name (libnolva_ravuzo.so.3, its
+// major number is the ABI) and the pkg-config and CMake files carry; the
+// identity is the text the loaded library itself reports, which callers and
+// maps use to tell its behaviour apart.
+std::string version_text() {
+    return std::string("nolva ") + NOLVA_RELEASE + "\n" +
+           "release " + NOLVA_RELEASE + ": the package, libnolva_ravuzo.so." + NOLVA_RELEASE_MAJOR +
+           ", pkg-config and CMake\n" + "library identity " + nolva_render_version() +
+           ": reported by the loaded libnolva_ravuzo (nolva_render_version)\n";
 }
 
 }  // namespace nolva::cli
@@ -57,7 +69,7 @@ int dispatch(const std::vector<std::string> &args) {
         return exit_ok;
     }
     if (word == "-V" || word == "--version") {
-        std::printf("nolva %s\n", nolva_render_version());
+        std::fputs(version_text().c_str(), stdout);
         return exit_ok;
     }
     if (word == "help") {

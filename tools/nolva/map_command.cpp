@@ -33,10 +33,11 @@ constexpr OptionSpec map_options[] = {
     {"infer-fks", 0, "", "add inferred relationships for <table>_id columns without a foreign key"},
     {"count-rows", 0, "", "count the rows of every table exactly (reads every table: slow on big ones)"},
     {"sizes", 0, "", "read storage sizes (default: on; SQLite needs dbstat)", true},
-    {"layout", 0, "ring|force", "layout of the map (default: ring)"},
+    {"layout", 0, "auto|ring|force", "layout of the map (default: auto; see Layouts below)"},
+    {"table-order", 0, "keys|catalog", "order of the tables on their rings (default: keys)"},
     {"iterations", 0, "N", "iterations of the force layout, 1 to 10000 (default: 300)"},
-    {"width", 0, "PIXELS", "canvas width (default: 512; the ring layout grows it to fit)"},
-    {"height", 0, "PIXELS", "canvas height (default: 512)"},
+    {"width", 0, "PIXELS", "smallest canvas width (default: 512; every layout grows it to fit the map)"},
+    {"height", 0, "PIXELS", "smallest canvas height (default: 512)"},
     {"titles", 0, "", "tooltips on schemas, tables, columns and keys (default: on)", true},
     {"data-attributes", 0, "", "machine-readable data-* attributes for viewers (default: on)", true},
     {"columns", 0, "", "draw each table's columns around it (default: on)", true},
@@ -78,6 +79,18 @@ std::string map_help() {
            "\n"
            "Options:\n" +
            format_options(map_options) +
+           "\n"
+           "Layouts:\n"
+           "  ring   each schema's tables on a circle, the schemas around the core. The\n"
+           "         tables are seated so that their keys cross as little as possible and\n"
+           "         stay short, and schemas sharing many keys sit side by side\n"
+           "         (--table-order catalog keeps the catalog's order instead).\n"
+           "  force  keys pull related tables together; each schema is spread evenly\n"
+           "         over its area, tables and names are kept apart, and the canvas\n"
+           "         grows to hold them.\n"
+           "  auto   lays the map out both ways and keeps the one with fewer key\n"
+           "         crossings, stacked tables and overlapping or cut names; maps of\n"
+           "         more than 1500 tables get the ring layout without trying force.\n"
            "\n"
            "Exit status: 0 on success, 1 when the source cannot be read or the map\n"
            "cannot be written (no partial file is left), 2 for a wrong command line.\n";
@@ -191,17 +204,28 @@ int run_map(std::span<const std::string> args) {
 
     MapSettings settings;
     if (auto layout = parsed.value("layout")) {
-        if (*layout == "ring") {
+        if (*layout == "auto") {
+            settings.layout = Layout::automatic;
+        } else if (*layout == "ring") {
             settings.layout = Layout::ring;
         } else if (*layout == "force") {
             settings.layout = Layout::force;
         } else {
-            throw UsageError("invalid value '" + *layout + "' for '--layout': expected ring or force");
+            throw UsageError("invalid value '" + *layout + "' for '--layout': expected auto, ring or force");
+        }
+    }
+    if (auto order = parsed.value("table-order")) {
+        if (*order == "keys") {
+            settings.table_order = TableOrder::keys;
+        } else if (*order == "catalog") {
+            settings.table_order = TableOrder::catalog;
+        } else {
+            throw UsageError("invalid value '" + *order + "' for '--table-order': expected keys or catalog");
         }
     }
     if (auto n = parsed.value("iterations")) {
         settings.iterations = parse_uint(*n, "--iterations", 1, 10000);
-        if (settings.layout != Layout::force) {
+        if (settings.layout == Layout::ring) {
             throw UsageError("'--iterations' applies to the force layout only", "add '--layout force'");
         }
     }
@@ -248,7 +272,7 @@ int run_map(std::span<const std::string> args) {
     progress.step("building map");
     SchemaMap map(catalog, settings);
     progress.step("layout");
-    map.layout();
+    const Layout used = map.layout();
     progress.step("writing");
     if (html) {
         std::string title = parsed.value("title").value_or(catalog.database);
@@ -258,7 +282,8 @@ int run_map(std::span<const std::string> args) {
     }
     out.commit();
     progress.finish(counted(catalog.relations.size(), "relations") + ", " +
-                    counted(catalog.foreign_keys.size(), "relationships") + " -> " + out.shown_name());
+                    counted(catalog.foreign_keys.size(), "relationships") + ", " +
+                    (used == Layout::force ? "force" : "ring") + " layout -> " + out.shown_name());
     return exit_ok;
 }
 
