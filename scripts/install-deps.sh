@@ -19,6 +19,7 @@ build_packages=(
   g++ cmake ninja-build pkg-config            # build
   libsqlite3-dev                              # the SQLite reader
   libpq-dev                                   # the PostgreSQL reader
+  libpg-query-dev                             # PostgreSQL's parser, for SQL files in that dialect
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
