@@ -1,5 +1,5 @@
 // Takes the README's pictures of the viewer's tools for big schemas: the
-// neighbourhood of the orders table (two key hops) and the key path from
+// neighbourhood of the orders table (one key hop) and the key path from
 // order items to customers, on the example shop map.
 //
 //   node tests/browser/screenshot-tools.mjs [--build build/release] [-o docs]
@@ -28,7 +28,7 @@ execFileSync(join(build, 'tools/nolva'), ['map', join(examples, 'shop.db'),
 const { context, close } = await launch();
 try {
   const shots = [
-    ['viewer-focus.png', '#table=main/orders&focus=2', null],
+    ['viewer-focus.png', '#table=main/orders&focus=1', null],
     ['viewer-path.png', '#table=main/order_items&path=main/order_items,billing/payments', null],
   ];
   for (const [name, hash] of shots) {

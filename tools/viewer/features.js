@@ -13,7 +13,7 @@ var NolvaFeatures = (function () {
   var SVG_NS = 'http://www.w3.org/2000/svg';
 
   // Cards of the neighbourhood diagram, in diagram units.
-  var CARD = { w: 230, head: 34, row: 16, rows: 14, gapX: 110, gapY: 18, group: 40 };
+  var CARD = { w: 230, head: 34, row: 16, rows: 14, gapX: 80, gapY: 18, group: 40 };
   var GROUP_ABOVE = 8;   // a layer with more tables than this is grouped by schema
   var EXPANDED_MOST = 30; // tables shown from an expanded group
 
