@@ -408,23 +408,37 @@ test('fit leaves room for the open panel', async () => {
   await page.close();
 });
 
-test('on a phone-sized window no card covers a control, with the panel and the focus open', async () => {
+test('on a phone-sized window no card covers a control, with the panel and the focus, path, matches or export open', async () => {
   const { page, faults } = await open(files.shop, '#table=main/orders&focus=1', { viewport: { width: 375, height: 667 } });
-  await settle(page);
-  const covered = await page.evaluate(() => {
+  const covered = () => page.evaluate(() => {
     const out = [];
     for (const c of document.querySelectorAll('button, input, select')) {
       const r = c.getBoundingClientRect();
       if (!r.width || !r.height || getComputedStyle(c).visibility === 'hidden') continue;
       if (c.closest('#nv-panel-body')) continue; // inside the scrolling panel
-      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-      if (!hit || !(hit === c || c.contains(hit) || hit.contains(c) && hit.tagName === 'LABEL')) {
+      const x = r.left + r.width / 2, y = r.top + r.height / 2;
+      const card = c.closest('.nv-card')?.getBoundingClientRect();
+      if (card && (y < card.top || y > card.bottom)) continue; // scrolled out of its card's view
+      const hit = document.elementFromPoint(x, y);
+      if (!hit || !(hit === c || c.contains(hit))) {
         out.push((c.id || c.getAttribute('aria-label') || c.textContent) + ' under ' + (hit ? hit.id || hit.className || hit.tagName : 'nothing'));
       }
     }
     return out;
   });
-  assert.deepEqual(covered, []);
+  await settle(page);
+  assert.deepEqual(await covered(), [], 'focus');
+  const cases = [
+    ['path', async () => { await page.keyboard.press('p'); await page.locator('#nv-path-to').fill('customers'); await page.keyboard.press('Enter'); }],
+    ['export', async () => { await page.locator('#nv-export-toggle').click(); }],
+    ['matches', async () => { await page.locator('#nv-search').fill('id'); await page.locator('#nv-found-list').click();
+      await page.locator('#nv-search').press('Escape'); await page.locator('#nv-search').blur(); }],
+  ];
+  for (const [what, openIt] of cases) {
+    await openIt();
+    await settle(page);
+    assert.deepEqual(await covered(), [], what);
+  }
   assert.deepEqual(faults, []);
   await page.close();
 });
