@@ -179,6 +179,24 @@ test('focus: the neighbourhood as cards, keys from column to column, hops adjust
   });
   assert.ok(fit, 'the cards fit the window');
 
+  // The wheel zooms the diagram towards the pointer, a drag pans it; a card
+  // under the pointer stays under it while zooming.
+  const box = () => page.locator('#nv-focus-diagram').evaluate((d) => d.getAttribute('viewBox').split(' ').map(Number));
+  const fitted = await box();
+  const orders = await page.locator('#nv-focus-diagram .nv-fcentre').boundingBox();
+  await page.mouse.move(orders.x + orders.width / 2, orders.y + orders.height / 2);
+  await page.mouse.wheel(0, -400);
+  const zoomed = await box();
+  assert.ok(zoomed[2] < fitted[2] * 0.8, `zoomed in: ${zoomed} from ${fitted}`);
+  const after = await page.locator('#nv-focus-diagram .nv-fcentre').boundingBox();
+  assert.ok(Math.abs(after.x + after.width / 2 - (orders.x + orders.width / 2)) < 3, 'the card stays under the pointer');
+  const card = await page.locator('#nv-focus').boundingBox();
+  await page.mouse.move(card.x + 20, card.y + card.height - 20);
+  await page.mouse.down();
+  await page.mouse.move(card.x + 120, card.y + card.height - 20, { steps: 4 });
+  await page.mouse.up();
+  assert.ok((await box())[0] < zoomed[0], 'dragged right: the diagram moves with the pointer');
+
   // One hop by key; a click on a card moves the focus there, and the
   // address keeps it for a reload.
   await page.keyboard.press('1');

@@ -289,7 +289,8 @@ var NolvaFeatures = (function () {
       });
       var m = 30;
       if (!isFinite(minX)) { minX = 0; maxX = CARD.w; minY = 0; maxY = 40; }
-      focusDiagram.setAttribute('viewBox', (minX - m) + ' ' + (minY - m) + ' ' + (maxX - minX + 2 * m + 60) + ' ' + (maxY - minY + 2 * m));
+      focus.fitted = [minX - m, minY - m, maxX - minX + 2 * m + 60, maxY - minY + 2 * m];
+      focusDiagram.setAttribute('viewBox', focus.fitted.join(' '));
       focusDiagram.replaceChildren(defs, lines, cards);
       focusTitle.textContent = 'Neighbourhood of ' + label(centre);
       focusNote.textContent = (hood.dist.size - 1 === 1 ? '1 table' : api.formatCount(hood.dist.size - 1) + ' tables') +
@@ -356,6 +357,36 @@ var NolvaFeatures = (function () {
       if ((e.key === 'Enter' || e.key === ' ') && onDiagramPick(e.target)) e.preventDefault();
     });
     hopsSelect.addEventListener('change', function () { setFocus(true, Number(hopsSelect.value)); });
+
+    // The diagram opens fitted; the wheel zooms it towards the pointer and a
+    // drag on its background pans it, for neighbourhoods too large to read
+    // whole.
+    function viewBoxOf() { return focusDiagram.getAttribute('viewBox').split(' ').map(Number); }
+    focusDiagram.addEventListener('wheel', function (e) {
+      e.preventDefault();
+      var box = viewBoxOf();
+      var fitted = focus.fitted || box;
+      var m = focusDiagram.getScreenCTM();
+      if (!m) return;
+      var p = new DOMPoint(e.clientX, e.clientY).matrixTransform(m.inverse());
+      var f = Math.exp((e.deltaMode === 1 ? e.deltaY * 16 : e.deltaY) * 0.0015);
+      f = Math.min(Math.max(f, fitted[2] * 0.08 / box[2]), fitted[2] * 1.5 / box[2]);
+      focusDiagram.setAttribute('viewBox', [p.x - (p.x - box[0]) * f, p.y - (p.y - box[1]) * f, box[2] * f, box[3] * f].join(' '));
+    }, { passive: false });
+    var drag = null;
+    focusDiagram.addEventListener('pointerdown', function (e) {
+      if (e.button !== 0 || e.target.closest('[data-node], [data-group]')) return;
+      var m = focusDiagram.getScreenCTM();
+      drag = { x: e.clientX, y: e.clientY, box: viewBoxOf(), scale: m ? 1 / m.a : 1 };
+      focusDiagram.setPointerCapture(e.pointerId);
+    });
+    focusDiagram.addEventListener('pointermove', function (e) {
+      if (!drag) return;
+      var b = drag.box;
+      focusDiagram.setAttribute('viewBox', [b[0] - (e.clientX - drag.x) * drag.scale, b[1] - (e.clientY - drag.y) * drag.scale, b[2], b[3]].join(' '));
+    });
+    focusDiagram.addEventListener('pointerup', function () { drag = null; });
+    focusDiagram.addEventListener('pointercancel', function () { drag = null; });
 
     // ----------------------------------------------------------------- path
 
