@@ -709,3 +709,31 @@ test('the search counts its matches, finds words in any order and forgives a typ
   assert.match(typo.total, /spelled differently$/);
   assert.deepEqual(faults, []);
 });
+
+test('? lists the shortcuts, Esc closes them; fit leaves room for an open panel', async () => {
+  const { page, faults } = await open(files.html);
+  const help = page.locator('#nv-help');
+  assert.equal(await help.isVisible(), false);
+  await page.keyboard.press('?');
+  assert.equal(await help.isVisible(), true);
+  const keys = (await help.locator('dt').allTextContents()).join(' ');
+  for (const key of ['/', '+', '0', 'f', 'Esc', '?']) assert.ok(keys.includes(key), key);
+  assert.equal(await page.locator('#nv-controls button[data-action="help"]').getAttribute('aria-expanded'), 'true');
+  await page.keyboard.press('Escape');
+  assert.equal(await help.isVisible(), false);
+  await page.getByRole('button', { name: 'Keyboard shortcuts' }).click();
+  assert.equal(await help.isVisible(), true);
+  await page.getByRole('button', { name: 'Keyboard shortcuts' }).click();
+  assert.equal(await help.isVisible(), false);
+
+  // With a table selected the panel covers the right of the window; 0 fits
+  // the map into what is left.
+  await searchAndPick(page, 'orders');
+  await page.keyboard.press('0');
+  await settle(page);
+  const map = await page.locator('#nv-viewport .bg').boundingBox();
+  const panel = await page.locator('#nv-panel').boundingBox();
+  assert.ok(map.x + map.width <= panel.x + 1, JSON.stringify({ map, panel }));
+  assert.equal((await state(page)).selection.name, 'orders');
+  assert.deepEqual(faults, []);
+});

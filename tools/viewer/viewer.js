@@ -769,8 +769,9 @@
     svg.classList.toggle('nv-plain', plain);
   }
 
+  // Fits the map into the part of the window the panel leaves free.
   function fitView() {
-    var area = { x: 0, y: 0, w: screen.w, h: screen.h };
+    var area = visibleArea();
     var f = frame();
     var k = fitScale(area);
     view.k = k;
@@ -1851,6 +1852,14 @@
     else selectTable(hit.node, { column: hit.column });
   }
 
+  var help = document.getElementById('nv-help');
+  var helpButton = document.querySelector('#nv-controls button[data-action="help"]');
+
+  function toggleHelp() {
+    help.hidden = !help.hidden;
+    helpButton.setAttribute('aria-expanded', help.hidden ? 'false' : 'true');
+  }
+
   function isTyping(target) {
     return target instanceof HTMLTextAreaElement || (target instanceof HTMLInputElement &&
       target.type !== 'checkbox' && target.type !== 'button') || (target && target.isContentEditable);
@@ -1868,14 +1877,16 @@
       case 'ArrowUp': panBy(0, step); break;
       case 'ArrowDown': panBy(0, -step); break;
       case '/': searchInput.focus(); searchInput.select(); break;
+      case '?': toggleHelp(); break;
       case 'f':
         if (!selection) return;
         if (selection.type === 'table') zoomToNode(selection.node);
         else zoomToSchema(selection.schema);
         break;
       case 'Escape':
-        if (!selection) return;
-        clearSelection();
+        if (!help.hidden) toggleHelp();
+        else if (selection) clearSelection();
+        else return;
         break;
       default: return;
     }
@@ -1954,6 +1965,7 @@
       var action = button.getAttribute('data-action');
       if (action === 'zoom-in') zoomCentre(ZOOM_STEP);
       else if (action === 'zoom-out') zoomCentre(1 / ZOOM_STEP);
+      else if (action === 'help') toggleHelp();
       else fitView();
     });
     window.addEventListener('resize', onResize);
