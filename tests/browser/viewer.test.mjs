@@ -737,3 +737,31 @@ test('? lists the shortcuts, Esc closes them; fit leaves room for an open panel'
   assert.equal((await state(page)).selection.name, 'orders');
   assert.deepEqual(faults, []);
 });
+
+test('Back and Forward move between selections; a moved view does not add an entry', async () => {
+  const { page, faults } = await open(files.html);
+  const selected = () => page.evaluate(() => window.nolvaViewer.selection && window.nolvaViewer.selection.name);
+  const hashFor = (name) => page.waitForFunction((n) => location.hash.startsWith(`#table=main/${n}`), name);
+  await searchAndPick(page, 'main.orders');
+  await hashFor('orders');
+  const length = await page.evaluate(() => history.length);
+  await page.keyboard.press('+');
+  await page.keyboard.press('ArrowLeft');
+  await page.waitForFunction(() => /&view=/.test(location.hash));
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => history.length), length, 'the view rewrites its entry');
+  await searchAndPick(page, 'main.customers');
+  await hashFor('customers');
+  assert.equal(await page.evaluate(() => history.length), length + 1);
+
+  await page.evaluate(() => history.back());
+  await page.waitForFunction(() => window.nolvaViewer.selection && window.nolvaViewer.selection.name === 'orders');
+  await page.evaluate(() => history.forward());
+  await page.waitForFunction(() => window.nolvaViewer.selection && window.nolvaViewer.selection.name === 'customers');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !location.hash.includes('table='));
+  await page.evaluate(() => history.back());
+  await page.waitForFunction(() => window.nolvaViewer.selection && window.nolvaViewer.selection.name === 'customers');
+  assert.equal(await selected(), 'customers');
+  assert.deepEqual(faults, []);
+});

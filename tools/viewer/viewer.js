@@ -1651,12 +1651,23 @@
       writtenHash = location.hash;
       return;
     }
+    // A new selection is a new history entry, so that Back returns to the
+    // one before; a moved view or a toggled schema rewrites the current one.
+    var fresh = selectionPart(hash) !== selectionPart(location.hash);
     writtenHash = hash;
+    var url = hash === '' ? location.pathname + location.search : hash;
     try {
-      history.replaceState(history.state, '', hash === '' ? location.pathname + location.search : hash);
+      if (fresh) history.pushState(null, '', url);
+      else history.replaceState(history.state, '', url);
     } catch (err) {
-      location.replace(hash === '' ? '#' : hash);
+      if (fresh) location.assign(hash === '' ? '#' : hash);
+      else location.replace(hash === '' ? '#' : hash);
     }
+  }
+
+  function selectionPart(hash) {
+    var state = parseHash(hash);
+    return state.table ? 'table=' + state.table + '&column=' + (state.column || '') : state.schema ? 'schema=' + state.schema : '';
   }
 
   function decode(text) {
@@ -1969,9 +1980,14 @@
       else fitView();
     });
     window.addEventListener('resize', onResize);
-    window.addEventListener('hashchange', function () {
-      if (location.hash !== writtenHash) applyHash(location.hash, false);
-    });
+    // Back and Forward (and an edited address) bring their entry's state.
+    function followAddress() {
+      if (location.hash === writtenHash) return;
+      writtenHash = location.hash;
+      applyHash(location.hash, false);
+    }
+    window.addEventListener('hashchange', followAddress);
+    window.addEventListener('popstate', followAddress);
   }
 
   // ----------------------------------------------------------------- start
