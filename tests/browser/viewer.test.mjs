@@ -765,3 +765,31 @@ test('Back and Forward move between selections; a moved view does not add an ent
   assert.equal(await selected(), 'customers');
   assert.deepEqual(faults, []);
 });
+
+test('a large map shows a minimap with the window and goes where the minimap is clicked', async () => {
+  const { page, faults } = await open(files.large);
+  const minimap = page.getByRole('img', { name: /Overview of the whole map/ });
+  assert.equal(await minimap.isVisible(), true);
+  // Zoomed in, the window is a small rectangle; a click elsewhere centres there.
+  for (let i = 0; i < 6; i++) await page.keyboard.press('+');
+  await settle(page);
+  const box = await minimap.boundingBox();
+  const before = (await state(page)).view;
+  await page.mouse.click(box.x + box.width * 0.2, box.y + box.height * 0.8);
+  await settle(page);
+  const after = (await state(page)).view;
+  assert.equal(after.k, before.k);
+  const centre = toCanvas(after, 640, 400);
+  const first = toCanvas(before, 640, 400);
+  assert.ok(centre.x < first.x && centre.y > first.y, JSON.stringify({ first, centre }));
+  // The rectangle is drawn where the window is: its outline colour at the
+  // spot that now stands for the window's centre.
+  const outline = await minimap.evaluate((c) => {
+    const px = c.getContext('2d', { willReadFrequently: true }).getImageData(0, 0, c.width, c.height).data;
+    let teal = 0;
+    for (let i = 0; i < px.length; i += 4) if (px[i] < 40 && px[i + 1] > 100 && px[i + 2] > 90 && px[i + 2] < 130) teal++;
+    return teal;
+  });
+  assert.ok(outline > 10, `rectangle pixels: ${outline}`);
+  assert.deepEqual(faults, []);
+});

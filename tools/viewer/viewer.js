@@ -1105,6 +1105,99 @@
       ctx.fill();
       ctx.stroke();
     });
+    drawSchemaNames(ctx, ratio);
+    drawMinimap();
+  }
+
+  // Schema names at their rings' centres (or their tables' middle), in
+  // screen pixels so that they read at any distance; largest schemas
+  // first, and a name that would overlap one already drawn is left out.
+  function drawSchemaNames(ctx, ratio) {
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    ctx.font = '600 13px system-ui, "DejaVu Sans", sans-serif';
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    ctx.lineJoin = 'round';
+    var placed = [];
+    schemas.slice().sort(function (a, b) { return b.nodes.length - a.nodes.length; }).forEach(function (schema) {
+      if (schema.hidden || !schema.nodes.length) return;
+      var at = schemaCentre(schema);
+      var x = view.tx + at.x * view.k, y = view.ty + at.y * view.k;
+      var w = ctx.measureText(schema.name).width + 8, hgt = 18;
+      var box = { x0: x - w / 2, y0: y - hgt / 2, x1: x + w / 2, y1: y + hgt / 2 };
+      if (box.x1 < 0 || box.x0 > screen.w || box.y1 < 0 || box.y0 > screen.h) return;
+      if (placed.some(function (p) { return p.x0 < box.x1 && box.x0 < p.x1 && p.y0 < box.y1 && box.y0 < p.y1; })) return;
+      placed.push(box);
+      ctx.lineWidth = 4;
+      ctx.strokeStyle = 'rgba(255,252,246,0.9)';
+      ctx.strokeText(schema.name, x, y);
+      ctx.fillStyle = schemaColour(schema.index, false);
+      ctx.fillText(schema.name, x, y);
+    });
+  }
+
+  function schemaCentre(schema) {
+    if (schema.R > 0) return { x: schema.cx, y: schema.cy };
+    var x = 0, y = 0;
+    schema.nodes.forEach(function (i) { x += nodes[i].x; y += nodes[i].y; });
+    return { x: x / schema.nodes.length, y: y / schema.nodes.length };
+  }
+
+  // The minimap: the whole map in small, its tables in their schemas'
+  // colours, and the window as a rectangle. A click or drag on it centres
+  // the view there. Its picture is made once (again when a schema is
+  // toggled); each frame draws only the rectangle.
+  var minimap = { canvas: null, ctx: null, picture: null, k: 1, x0: 0, y0: 0, size: 160 };
+
+  function buildMinimap() {
+    minimap.canvas = h('canvas', { id: 'nv-minimap', class: 'nv-card', width: String(minimap.size), height: String(minimap.size),
+      role: 'img', 'aria-label': 'Overview of the whole map; click to go there' });
+    app.appendChild(minimap.canvas);
+    minimap.ctx = minimap.canvas.getContext('2d');
+    var f = frame();
+    minimap.k = minimap.size / Math.max(f.x1 - f.x0, f.y1 - f.y0);
+    minimap.x0 = f.x0 - (minimap.size / minimap.k - (f.x1 - f.x0)) / 2;
+    minimap.y0 = f.y0 - (minimap.size / minimap.k - (f.y1 - f.y0)) / 2;
+    var go = function (e) {
+      if (e.type === 'pointermove' && !(e.buttons & 1)) return;
+      var box = minimap.canvas.getBoundingClientRect();
+      var x = minimap.x0 + (e.clientX - box.left) * (minimap.size / box.width) / minimap.k;
+      var y = minimap.y0 + (e.clientY - box.top) * (minimap.size / box.height) / minimap.k;
+      centreOn(x, y, view.k, { x: 0, y: 0, w: screen.w, h: screen.h });
+    };
+    minimap.canvas.addEventListener('pointerdown', go);
+    minimap.canvas.addEventListener('pointermove', go);
+  }
+
+  function drawMinimap() {
+    if (!minimap.canvas) return;
+    var ctx = minimap.ctx, size = minimap.size;
+    if (!minimap.picture) {
+      if (!farData) buildFarData();
+      var picture = document.createElement('canvas');
+      picture.width = size;
+      picture.height = size;
+      var pc = picture.getContext('2d');
+      pc.fillStyle = far.paper;
+      pc.fillRect(0, 0, size, size);
+      pc.setTransform(minimap.k, 0, 0, minimap.k, -minimap.x0 * minimap.k, -minimap.y0 * minimap.k);
+      farData.tables.forEach(function (group) {
+        pc.fillStyle = schemaColour(group.schema, false);
+        var t = group.xyr;
+        for (var i = 0; i < t.length; i += 3) {
+          var r = Math.max(t[i + 2], 1 / minimap.k);
+          pc.fillRect(t[i] - r, t[i + 1] - r, 2 * r, 2 * r);
+        }
+      });
+      minimap.picture = picture;
+    }
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(minimap.picture, 0, 0);
+    var w = windowRect();
+    ctx.strokeStyle = '#0f766e';
+    ctx.lineWidth = 2;
+    ctx.strokeRect((w.x0 - minimap.x0) * minimap.k, (w.y0 - minimap.y0) * minimap.k,
+      Math.max(3, (w.x1 - w.x0) * minimap.k), Math.max(3, (w.y1 - w.y0) * minimap.k));
   }
 
   // The table drawn under a point of the far view, if any (the smallest of
@@ -1138,6 +1231,7 @@
     if (far.canvas) {
       setFar(detail.enabled && view.k < detail.labelsAt);
       if (far.on) drawFar();
+      else drawMinimap();
     }
     if (lazyLeft && detail.columns) requestTidy(); // orbits for what came into view
     zoomLabel.textContent = Math.round(view.k * 100) + '%';
@@ -1477,7 +1571,8 @@
     if (schema.hidden === hidden) return;
     schema.hidden = hidden;
     farData = null;
-    if (far.on) requestRender();
+    minimap.picture = null;
+    if (far.canvas) requestRender();
     if (schema.wrap) schema.wrap.classList.toggle('nv-hidden', hidden);
     schema.nodes.forEach(function (i) { nodes[i].run.classList.toggle('nv-hidden', hidden); });
     schema.nodes.forEach(function (i) {
@@ -2042,7 +2137,10 @@
       plural(edges.length, 'foreign key', 'foreign keys') + ' \u00b7 ' +
       plural(schemas.length, 'schema', 'schemas');
     svg.classList.toggle('nv-lod', detail.enabled);
-    if (detail.enabled) buildFarCanvas();
+    if (detail.enabled) {
+      buildFarCanvas();
+      buildMinimap();
+    }
     measureScreen();
     updateLimits();
     bindEvents();
