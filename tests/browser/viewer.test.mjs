@@ -263,7 +263,10 @@ test('a schema toggle hides its tables and keys; a click on a ring selects the s
     const shown = (el) => { const box = el.getBoundingClientRect(); return box.width > 0 || box.height > 0; };
     return {
       tables: [...document.querySelectorAll('#table_nodes g.system-node-wrap')].filter(shown).map((e) => e.dataset.schema),
-      labels: [...document.querySelectorAll('#table_nodes text.hash')].filter(shown).length,
+      // Names of the shown tables, by schema (a name overlapping a more
+      // important one is left out).
+      labels: [...document.querySelectorAll('#table_nodes text.hash')].filter(shown)
+        .map((e) => e.parentNode.querySelector('g.system-node-wrap').dataset.schema),
       keys: [...document.querySelectorAll('#fk_edges > g')].filter(shown).map((e) => [e.dataset.fkFrom, e.dataset.fkTo]),
     };
   });
@@ -273,7 +276,7 @@ test('a schema toggle hides its tables and keys; a click on a ring selects the s
   let seen = await visible();
   assert.equal(seen.tables.length, shop.tables.filter((t) => t['data-schema'] !== 'billing').length);
   assert.ok(!seen.tables.includes('billing'));
-  assert.equal(seen.labels, seen.tables.length);
+  assert.ok(!seen.labels.includes('billing') && seen.labels.length >= seen.tables.length - 3, JSON.stringify(seen.labels));
   assert.deepEqual(seen.keys.length, shop.keys.filter((k) => !billing(k['data-fk-from']) && !billing(k['data-fk-to'])).length);
   assert.ok(seen.keys.every(([from, to]) => !billing(from) && !billing(to)));
   await page.waitForFunction(() => location.hash.includes('hide=billing'));
@@ -475,7 +478,9 @@ test('on a large map a search jump shows the found table at once and fills in th
         x: at.x,
         y: at.y,
         head: t.drawn && shown(run.querySelector('g.system-node-wrap')),
-        label: t.drawn && shown(run.querySelector('text.hash')),
+        // In the document (its display then only says whether it would
+        // overlap a more important name).
+        label: t.drawn && run.querySelector('text.hash') !== null,
       };
     });
   });
@@ -791,5 +796,46 @@ test('a large map shows a minimap with the window and goes where the minimap is 
     return teal;
   });
   assert.ok(outline > 10, `rectangle pixels: ${outline}`);
+  assert.deepEqual(faults, []);
+});
+
+test('table names never overlap: the more important one is drawn', async () => {
+  const { page } = await open(files.large);
+  // Close enough for names, around a crowded schema ring.
+  const t = await page.evaluate(() => window.nolvaViewer.tables()[40]);
+  const at = await page.evaluate((t) => window.nolvaViewer.locate(t.schema, t.name), t);
+  const v = (await state(page)).view;
+  const c = toCanvas(v, at.x, at.y);
+  const { page: near, faults } = await open(files.large, `#view=${c.x},${c.y},0.5`);
+  await settle(near);
+  await settle(near);
+  const labels = () => near.evaluate(() => {
+    const all = [...document.querySelectorAll('#table_nodes text.hash')];
+    const shown = all.filter((el) => getComputedStyle(el).display !== 'none').map((el) => {
+      const r = el.getBoundingClientRect();
+      return { name: el.textContent, x0: r.left, y0: r.top, x1: r.right, y1: r.bottom };
+    });
+    return { all: all.length, shown };
+  });
+  const { all, shown } = await labels();
+  const overlaps = [];
+  for (let i = 0; i < shown.length; i++) {
+    for (let j = i + 1; j < shown.length; j++) {
+      const a = shown[i], b = shown[j];
+      if (a.x0 < b.x1 - 0.5 && b.x0 < a.x1 - 0.5 && a.y0 < b.y1 - 0.5 && b.y0 < a.y1 - 0.5) overlaps.push([a.name, b.name]);
+    }
+  }
+  assert.deepEqual(overlaps, []);
+  assert.ok(shown.length > 10 && shown.length < all, JSON.stringify({ all, shown: shown.length }));
+
+  // A hidden name comes back when its table is selected.
+  const hidden = await near.evaluate(() => {
+    const el = [...document.querySelectorAll('#table_nodes text.hash')].find((e) => getComputedStyle(e).display === 'none');
+    return el.textContent;
+  });
+  const table = await near.evaluate((n) => window.nolvaViewer.tables().find((t) => t.name === n), hidden);
+  await near.goto(`file://${files.large}#table=${encodeURIComponent(table.schema)}/${encodeURIComponent(table.name)}&view=${c.x},${c.y},0.5`);
+  await near.waitForFunction((n) => [...document.querySelectorAll('#table_nodes text.hash')]
+    .some((e) => e.textContent === n && getComputedStyle(e).display !== 'none'), hidden, { timeout: 5000 });
   assert.deepEqual(faults, []);
 });

@@ -949,10 +949,65 @@
     var coming = edges.filter(function (e) { return e.culled && !edgeOut(e); });
     wrapsOf(coming);
     coming.forEach(function (e) { attach(e, e.wrap, groups.edges); });
+    queueLabels();
     if (selection && selection.type === 'table') drawSelection(); // clipped to the new region
     tidy.node = 0;
     tidy.edge = 0;
     requestTidy();
+  }
+
+  // Names of tables never overlap one another: of two that would, the more
+  // important one is drawn (the selection, then search results, then tables
+  // with more keys, then more rows). Labels scale with the map, so whether
+  // two overlap does not depend on the zoom; the choice is made again when
+  // tables come into the document, the selection or the search changes.
+  var LABEL_ADVANCE = 6.75; // the map's label font: 10.35px monospace, 0.5px spacing
+  var labelsQueued = false;
+
+  function importance(n) {
+    if (selection && selection.type === 'table' && selection.node === n) return 4e15;
+    var rows = n.rows === undefined ? (n.rows = Math.max(0, intAttr(n.head, 'data-row-estimate') || 0)) : n.rows;
+    return (searchedNodes.has(n.index) ? 2e15 : 0) + (n.out.length + n.in.length) * 1e12 + Math.min(rows, 1e12 - 1);
+  }
+
+  function labelOf(n) {
+    if (n.label === undefined) {
+      n.label = null;
+      eachInRun(n, function (el) { if (el.localName === 'text' && el.classList.contains('hash')) n.label = el; });
+      if (n.label) {
+        var w = n.label.textContent.length * LABEL_ADVANCE, x = numberAttr(n.label, 'x'), y = numberAttr(n.label, 'y');
+        var anchor = n.label.getAttribute('text-anchor');
+        var x0 = anchor === 'middle' ? x - w / 2 : anchor === 'end' ? x - w : x;
+        n.labelBox = { x0: x0, y0: y - 10, x1: x0 + w, y1: y + 3 };
+      }
+    }
+    return n.label;
+  }
+
+  function placeLabels() {
+    labelsQueued = false;
+    var shown = nodes.filter(function (n) { return !n.culled && n.run && isShown(n) && labelOf(n); });
+    shown.sort(function (a, b) { return importance(b) - importance(a); });
+    var grid = new Map(), CELL = 200;
+    shown.forEach(function (n) {
+      var b = n.labelBox, clash = false, cells = [];
+      for (var cx = Math.floor(b.x0 / CELL); cx <= Math.floor(b.x1 / CELL); cx++) {
+        for (var cy = Math.floor(b.y0 / CELL); cy <= Math.floor(b.y1 / CELL); cy++) {
+          var key = cx + ',' + cy, list = grid.get(key);
+          cells.push(key);
+          if (list && !clash) clash = list.some(function (o) { return o.x0 < b.x1 && b.x0 < o.x1 && o.y0 < b.y1 && b.y0 < o.y1; });
+        }
+      }
+      n.label.classList.toggle('nv-label-hidden', clash);
+      if (clash) return;
+      cells.forEach(function (key) { if (!grid.has(key)) grid.set(key, []); grid.get(key).push(b); });
+    });
+  }
+
+  function queueLabels() {
+    if (labelsQueued) return;
+    labelsQueued = true;
+    requestAnimationFrame(placeLabels);
   }
 
   function requestTidy() {
@@ -1331,6 +1386,7 @@
 
   function selectTable(node, options) {
     options = options || {};
+    queueLabels();
     if (!isShown(node)) setSchemaHidden(schemas[node.schemaIndex], false);
     selection = { type: 'table', node: node, column: options.column == null ? null : options.column };
     drawColumns([node]); // the overlay and the panel show them
@@ -1354,6 +1410,7 @@
 
   function clearSelection() {
     if (!selection) return;
+    queueLabels();
     selection = null;
     drawSelection();
     panel.hidden = true;
@@ -1635,6 +1692,7 @@
   }
 
   var searchTotal = 0;
+  var searchedNodes = new Set();
   var searchTypos = false;
 
   function runSearch(text) {
@@ -1642,6 +1700,8 @@
     if (query !== '' && !searchIndex) buildSearchIndex();
     var found = NolvaSearch.search(searchIndex || [], query, 50);
     results = found.results;
+    searchedNodes = new Set(results.map(function (e) { return e.node; }));
+    queueLabels();
     searchTotal = found.total;
     searchTypos = found.typos;
     activeResult = results.length ? 0 : -1;
@@ -2122,6 +2182,7 @@
       wrapsOf(edges);
       edges.forEach(function (e) { attach(e, e.wrap, groups.edges); });
       drawColumns(nodes);
+      queueLabels();
     }
     timings.indexed = performance.now();
     bounds = { x0: 0, y0: 0, x1: canvas.w, y1: canvas.h };
