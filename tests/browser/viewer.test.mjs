@@ -839,3 +839,65 @@ test('table names never overlap: the more important one is drawn', async () => {
     .some((e) => e.textContent === n && getComputedStyle(e).display !== 'none'), hidden, { timeout: 5000 });
   assert.deepEqual(faults, []);
 });
+
+test('the legend folds away and explains the drawing; dark mode follows the system; print shows map and panel only', async () => {
+  const { page, faults } = await open(files.html);
+  const toggle = page.getByRole('button', { name: 'Schemas' });
+  assert.equal(await toggle.getAttribute('aria-expanded'), 'true');
+  assert.match((await page.locator('.nv-key dd').allTextContents()).join(' '), /declared.*inferred.*view/s);
+  await toggle.click();
+  assert.equal(await page.locator('#nv-schemas').isVisible(), false);
+  assert.equal(await toggle.getAttribute('aria-expanded'), 'false');
+  await toggle.click();
+  assert.equal(await page.locator('#nv-schemas').isVisible(), true);
+
+  const luminance = (selector) => page.locator(selector).evaluate((el) => {
+    const [r, g, b] = getComputedStyle(el).backgroundColor.match(/\d+/g).map(Number);
+    return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+  });
+  await searchAndPick(page, 'main.orders');
+  await page.emulateMedia({ colorScheme: 'dark' });
+  assert.ok(await luminance('#nv-panel') < 0.3);
+  await page.emulateMedia({ colorScheme: 'light' });
+  assert.ok(await luminance('#nv-panel') > 0.8);
+
+  await page.emulateMedia({ media: 'print' });
+  for (const control of ['#nv-search-box', '#nv-controls', '#nv-status', '#nv-legend']) {
+    assert.equal(await page.locator(control).isVisible(), false, control);
+  }
+  assert.equal(await page.locator('#nv-panel').isVisible(), true);
+  assert.equal(await page.locator('#nv-stage svg').isVisible(), true);
+  await page.emulateMedia({ media: 'screen' });
+  assert.deepEqual(faults, []);
+});
+
+test('every control can be reached by keyboard and has an accessible name', async () => {
+  const { page, faults } = await open(files.large);
+  await page.keyboard.press('/');
+  await page.keyboard.type('users');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  await page.keyboard.press('?');
+  // The controls on the page, and which of them Tab reaches.
+  const controls = await page.evaluate(() => [...document.querySelectorAll('button, input, a[href], summary, select, textarea')]
+    .filter((el) => el.getClientRects().length > 0)
+    .map((el) => {
+      const labelledBy = el.getAttribute('aria-labelledby');
+      const name = (el.getAttribute('aria-label') || (labelledBy && document.getElementById(labelledBy)?.textContent) ||
+        el.textContent || el.getAttribute('title') || '').trim();
+      return { tag: el.localName, id: el.id, name, tabIndex: el.tabIndex, disabled: el.disabled === true };
+    }));
+  assert.ok(controls.length > 10);
+  const unnamed = controls.filter((c) => c.name === '');
+  assert.deepEqual(unnamed, []);
+  const unreachable = controls.filter((c) => c.tabIndex < 0 && !c.disabled);
+  assert.deepEqual(unreachable, []);
+  // Tab walks through the controls (a few steps suffice to leave the search).
+  const seen = new Set();
+  for (let i = 0; i < 12; i++) {
+    await page.keyboard.press('Tab');
+    seen.add(await page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.getAttribute('aria-label') || document.activeElement.localName)));
+  }
+  assert.ok(seen.size >= 6, JSON.stringify([...seen]));
+  assert.deepEqual(faults, []);
+});

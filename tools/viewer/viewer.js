@@ -2123,6 +2123,11 @@
     });
     panel.addEventListener('click', onPanelClick);
     document.getElementById('nv-panel-close').addEventListener('click', clearSelection);
+    document.getElementById('nv-legend-toggle').addEventListener('click', function (e) {
+      var body = document.getElementById('nv-legend-body');
+      body.hidden = !body.hidden;
+      e.currentTarget.setAttribute('aria-expanded', body.hidden ? 'false' : 'true');
+    });
     schemaList.addEventListener('change', onLegendEvent);
     schemaList.addEventListener('click', onLegendEvent);
     document.getElementById('nv-controls').addEventListener('click', function (e) {
