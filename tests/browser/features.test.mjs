@@ -392,17 +392,25 @@ test('Back and Forward move between selections and the focus; view moves make no
   await page.close();
 });
 
-test('? lists every shortcut; Esc closes the list and keeps the selection', async () => {
+test('? lists every shortcut, these tools\' included; Esc closes the list and keeps the selection', async () => {
   const { page, faults } = await open(files.shop, '#table=main/orders');
   await page.keyboard.press('?');
   const help = page.locator('#nv-help');
   assert.equal(await help.isVisible(), true);
-  const keys = (await help.locator('dt').allTextContents()).join(' ');
-  for (const key of ['/', 'Esc', '+', '0', 'Arrow keys', 'f', 'n', '1 2 3', 'p', 'e', 'Alt', '?']) assert.ok(keys.includes(key), key);
-  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Close the shortcuts');
+  const keys = await help.locator('dt').allTextContents();
+  for (const key of ['/', 'Esc', '0', 'f', 'n', '1 2 3', 'p', 'e', 'Alt \u2190', 'Alt \u2192', '?']) {
+    assert.ok(keys.some((k) => k.includes(key)), `${key} in ${keys.join(' | ')}`);
+  }
+  // Every key listed does what it says: these tools' keys open their cards.
   await page.keyboard.press('Escape');
   assert.equal(await help.isHidden(), true);
   assert.equal((await selection(page)).name, 'orders');
+  for (const [key, card] of [['n', '#nv-focus'], ['p', '#nv-path'], ['e', '#nv-export']]) {
+    await page.locator('body').focus();
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press(key);
+    assert.equal(await page.locator(card).isVisible(), true, key);
+  }
   assert.deepEqual(faults, []);
   await page.close();
 });

@@ -263,7 +263,10 @@ test('a schema toggle hides its tables and keys; a click on a ring selects the s
     const shown = (el) => { const box = el.getBoundingClientRect(); return box.width > 0 || box.height > 0; };
     return {
       tables: [...document.querySelectorAll('#table_nodes g.system-node-wrap')].filter(shown).map((e) => e.dataset.schema),
-      labels: [...document.querySelectorAll('#table_nodes text.hash')].filter(shown).length,
+      // Names of the shown tables, by schema (a name overlapping a more
+      // important one is left out).
+      labels: [...document.querySelectorAll('#table_nodes text.hash')].filter(shown)
+        .map((e) => e.parentNode.querySelector('g.system-node-wrap').dataset.schema),
       keys: [...document.querySelectorAll('#fk_edges > g')].filter(shown).map((e) => [e.dataset.fkFrom, e.dataset.fkTo]),
     };
   });
@@ -273,7 +276,7 @@ test('a schema toggle hides its tables and keys; a click on a ring selects the s
   let seen = await visible();
   assert.equal(seen.tables.length, shop.tables.filter((t) => t['data-schema'] !== 'billing').length);
   assert.ok(!seen.tables.includes('billing'));
-  assert.equal(seen.labels, seen.tables.length);
+  assert.ok(!seen.labels.includes('billing') && seen.labels.length >= seen.tables.length - 3, JSON.stringify(seen.labels));
   assert.deepEqual(seen.keys.length, shop.keys.filter((k) => !billing(k['data-fk-from']) && !billing(k['data-fk-to'])).length);
   assert.ok(seen.keys.every(([from, to]) => !billing(from) && !billing(to)));
   await page.waitForFunction(() => location.hash.includes('hide=billing'));
@@ -475,7 +478,9 @@ test('on a large map a search jump shows the found table at once and fills in th
         x: at.x,
         y: at.y,
         head: t.drawn && shown(run.querySelector('g.system-node-wrap')),
-        label: t.drawn && shown(run.querySelector('text.hash')),
+        // In the document (its display then only says whether it would
+        // overlap a more important name).
+        label: t.drawn && run.querySelector('text.hash') !== null,
       };
     });
   });
@@ -707,5 +712,192 @@ test('the search counts its matches, finds words in any order and forgives a typ
   const typo = await results('ordres');
   assert.equal(typo.names[0], 'main.orders');
   assert.match(typo.total, /spelled differently$/);
+  assert.deepEqual(faults, []);
+});
+
+test('? lists the shortcuts, Esc closes them; fit leaves room for an open panel', async () => {
+  const { page, faults } = await open(files.html);
+  const help = page.locator('#nv-help');
+  assert.equal(await help.isVisible(), false);
+  await page.keyboard.press('?');
+  assert.equal(await help.isVisible(), true);
+  const keys = (await help.locator('dt').allTextContents()).join(' ');
+  for (const key of ['/', '+', '0', 'f', 'Esc', '?']) assert.ok(keys.includes(key), key);
+  assert.equal(await page.locator('#nv-controls button[data-action="help"]').getAttribute('aria-expanded'), 'true');
+  await page.keyboard.press('Escape');
+  assert.equal(await help.isVisible(), false);
+  await page.getByRole('button', { name: 'Keyboard shortcuts' }).click();
+  assert.equal(await help.isVisible(), true);
+  await page.getByRole('button', { name: 'Keyboard shortcuts' }).click();
+  assert.equal(await help.isVisible(), false);
+
+  // With a table selected the panel covers the right of the window; 0 fits
+  // the map into what is left.
+  await searchAndPick(page, 'orders');
+  await page.keyboard.press('0');
+  await settle(page);
+  const map = await page.locator('#nv-viewport .bg').boundingBox();
+  const panel = await page.locator('#nv-panel').boundingBox();
+  assert.ok(map.x + map.width <= panel.x + 1, JSON.stringify({ map, panel }));
+  assert.equal((await state(page)).selection.name, 'orders');
+  assert.deepEqual(faults, []);
+});
+
+test('Back and Forward move between selections; a moved view does not add an entry', async () => {
+  const { page, faults } = await open(files.html);
+  const selected = () => page.evaluate(() => window.nolvaViewer.selection && window.nolvaViewer.selection.name);
+  const hashFor = (name) => page.waitForFunction((n) => location.hash.startsWith(`#table=main/${n}`), name);
+  await searchAndPick(page, 'main.orders');
+  await hashFor('orders');
+  const length = await page.evaluate(() => history.length);
+  await page.keyboard.press('+');
+  await page.keyboard.press('ArrowLeft');
+  await page.waitForFunction(() => /&view=/.test(location.hash));
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => history.length), length, 'the view rewrites its entry');
+  await searchAndPick(page, 'main.customers');
+  await hashFor('customers');
+  assert.equal(await page.evaluate(() => history.length), length + 1);
+
+  await page.evaluate(() => history.back());
+  await page.waitForFunction(() => window.nolvaViewer.selection && window.nolvaViewer.selection.name === 'orders');
+  await page.evaluate(() => history.forward());
+  await page.waitForFunction(() => window.nolvaViewer.selection && window.nolvaViewer.selection.name === 'customers');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !location.hash.includes('table='));
+  await page.evaluate(() => history.back());
+  await page.waitForFunction(() => window.nolvaViewer.selection && window.nolvaViewer.selection.name === 'customers');
+  assert.equal(await selected(), 'customers');
+  assert.deepEqual(faults, []);
+});
+
+test('a large map shows a minimap with the window and goes where the minimap is clicked', async () => {
+  const { page, faults } = await open(files.large);
+  const minimap = page.getByRole('img', { name: /Overview of the whole map/ });
+  assert.equal(await minimap.isVisible(), true);
+  // Zoomed in, the window is a small rectangle; a click elsewhere centres there.
+  for (let i = 0; i < 6; i++) await page.keyboard.press('+');
+  await settle(page);
+  const box = await minimap.boundingBox();
+  const before = (await state(page)).view;
+  await page.mouse.click(box.x + box.width * 0.2, box.y + box.height * 0.8);
+  await settle(page);
+  const after = (await state(page)).view;
+  assert.equal(after.k, before.k);
+  const centre = toCanvas(after, 640, 400);
+  const first = toCanvas(before, 640, 400);
+  assert.ok(centre.x < first.x && centre.y > first.y, JSON.stringify({ first, centre }));
+  // The rectangle is drawn where the window is: its outline colour at the
+  // spot that now stands for the window's centre.
+  const outline = await minimap.evaluate((c) => {
+    const px = c.getContext('2d', { willReadFrequently: true }).getImageData(0, 0, c.width, c.height).data;
+    let teal = 0;
+    for (let i = 0; i < px.length; i += 4) if (px[i] < 40 && px[i + 1] > 100 && px[i + 2] > 90 && px[i + 2] < 130) teal++;
+    return teal;
+  });
+  assert.ok(outline > 10, `rectangle pixels: ${outline}`);
+  assert.deepEqual(faults, []);
+});
+
+test('table names never overlap: the more important one is drawn', async () => {
+  const { page } = await open(files.large);
+  // Close enough for names, around a crowded schema ring.
+  const t = await page.evaluate(() => window.nolvaViewer.tables()[40]);
+  const at = await page.evaluate((t) => window.nolvaViewer.locate(t.schema, t.name), t);
+  const v = (await state(page)).view;
+  const c = toCanvas(v, at.x, at.y);
+  const { page: near, faults } = await open(files.large, `#view=${c.x},${c.y},0.5`);
+  await settle(near);
+  await settle(near);
+  const labels = () => near.evaluate(() => {
+    const all = [...document.querySelectorAll('#table_nodes text.hash')];
+    const shown = all.filter((el) => getComputedStyle(el).display !== 'none').map((el) => {
+      const r = el.getBoundingClientRect();
+      return { name: el.textContent, x0: r.left, y0: r.top, x1: r.right, y1: r.bottom };
+    });
+    return { all: all.length, shown };
+  });
+  const { all, shown } = await labels();
+  const overlaps = [];
+  for (let i = 0; i < shown.length; i++) {
+    for (let j = i + 1; j < shown.length; j++) {
+      const a = shown[i], b = shown[j];
+      if (a.x0 < b.x1 - 0.5 && b.x0 < a.x1 - 0.5 && a.y0 < b.y1 - 0.5 && b.y0 < a.y1 - 0.5) overlaps.push([a.name, b.name]);
+    }
+  }
+  assert.deepEqual(overlaps, []);
+  assert.ok(shown.length > 10 && shown.length < all, JSON.stringify({ all, shown: shown.length }));
+
+  // A hidden name comes back when its table is selected.
+  const hidden = await near.evaluate(() => {
+    const el = [...document.querySelectorAll('#table_nodes text.hash')].find((e) => getComputedStyle(e).display === 'none');
+    return el.textContent;
+  });
+  const table = await near.evaluate((n) => window.nolvaViewer.tables().find((t) => t.name === n), hidden);
+  await near.goto(`file://${files.large}#table=${encodeURIComponent(table.schema)}/${encodeURIComponent(table.name)}&view=${c.x},${c.y},0.5`);
+  await near.waitForFunction((n) => [...document.querySelectorAll('#table_nodes text.hash')]
+    .some((e) => e.textContent === n && getComputedStyle(e).display !== 'none'), hidden, { timeout: 5000 });
+  assert.deepEqual(faults, []);
+});
+
+test('the legend folds away and explains the drawing; dark mode follows the system; print shows map and panel only', async () => {
+  const { page, faults } = await open(files.html);
+  const toggle = page.getByRole('button', { name: 'Schemas' });
+  assert.equal(await toggle.getAttribute('aria-expanded'), 'true');
+  assert.match((await page.locator('.nv-key dd').allTextContents()).join(' '), /declared.*inferred.*view/s);
+  await toggle.click();
+  assert.equal(await page.locator('#nv-schemas').isVisible(), false);
+  assert.equal(await toggle.getAttribute('aria-expanded'), 'false');
+  await toggle.click();
+  assert.equal(await page.locator('#nv-schemas').isVisible(), true);
+
+  const luminance = (selector) => page.locator(selector).evaluate((el) => {
+    const [r, g, b] = getComputedStyle(el).backgroundColor.match(/\d+/g).map(Number);
+    return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+  });
+  await searchAndPick(page, 'main.orders');
+  await page.emulateMedia({ colorScheme: 'dark' });
+  assert.ok(await luminance('#nv-panel') < 0.3);
+  await page.emulateMedia({ colorScheme: 'light' });
+  assert.ok(await luminance('#nv-panel') > 0.8);
+
+  await page.emulateMedia({ media: 'print' });
+  for (const control of ['#nv-search-box', '#nv-controls', '#nv-status', '#nv-legend']) {
+    assert.equal(await page.locator(control).isVisible(), false, control);
+  }
+  assert.equal(await page.locator('#nv-panel').isVisible(), true);
+  assert.equal(await page.locator('#nv-stage svg').isVisible(), true);
+  await page.emulateMedia({ media: 'screen' });
+  assert.deepEqual(faults, []);
+});
+
+test('every control can be reached by keyboard and has an accessible name', async () => {
+  const { page, faults } = await open(files.large);
+  await page.keyboard.press('/');
+  await page.keyboard.type('users');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  await page.keyboard.press('?');
+  // The controls on the page, and which of them Tab reaches.
+  const controls = await page.evaluate(() => [...document.querySelectorAll('button, input, a[href], summary, select, textarea')]
+    .filter((el) => el.getClientRects().length > 0)
+    .map((el) => {
+      const labelledBy = el.getAttribute('aria-labelledby');
+      const name = (el.getAttribute('aria-label') || (labelledBy && document.getElementById(labelledBy)?.textContent) ||
+        el.textContent || el.getAttribute('title') || '').trim();
+      return { tag: el.localName, id: el.id, name, tabIndex: el.tabIndex, disabled: el.disabled === true };
+    }));
+  assert.ok(controls.length > 10);
+  const unnamed = controls.filter((c) => c.name === '');
+  assert.deepEqual(unnamed, []);
+  const unreachable = controls.filter((c) => c.tabIndex < 0 && !c.disabled);
+  assert.deepEqual(unreachable, []);
+  // Tab walks through the controls (a few steps suffice to leave the search).
+  const seen = new Set();
+  for (let i = 0; i < 12; i++) {
+    await page.keyboard.press('Tab');
+    seen.add(await page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.getAttribute('aria-label') || document.activeElement.localName)));
+  }
+  assert.ok(seen.size >= 6, JSON.stringify([...seen]));
   assert.deepEqual(faults, []);
 });

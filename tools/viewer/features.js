@@ -1,7 +1,7 @@
 /* What a big schema needs beyond the map itself: the focused neighbourhood
  * of a table as a diagram of cards, the key paths between two tables, search
  * over sets with totals and typo tolerance, the "Referenced by" list grouped
- * by schema, export, the shortcut sheet.
+ * by schema, export, and their keys in the page's list of shortcuts.
  *
  * The viewer hands over its index and a few of its functions once, through
  * install(); what this module adds to the fragment (focus, path) it gives
@@ -74,9 +74,8 @@ var NolvaFeatures = (function () {
     pathButton.setAttribute('aria-expanded', 'false');
     var exportButton = button('nv-export-toggle', 'Export', 'Export tables, keys or a picture', 'Export (e)');
     exportButton.setAttribute('aria-expanded', 'false');
-    var helpButton = button('nv-help-toggle', '?', 'Keyboard shortcuts', 'Keyboard shortcuts (?)');
     var toolbar = h('div', { id: 'nv-tools', class: 'nv-card', role: 'toolbar', 'aria-label': 'Tools' },
-      focusButton, pathButton, exportButton, helpButton);
+      focusButton, pathButton, exportButton);
 
     // ---------------------------------------------------------------- cards
 
@@ -119,25 +118,17 @@ var NolvaFeatures = (function () {
         closeButton('Close the export', function () { showExport(false); })),
       exportScope, exportList);
 
-    var SHORTCUTS = [
-      ['/', 'Search tables, columns and types (type:NAME for a type)'],
-      ['Esc', 'Clear the selection, close a card'],
-      ['+ / \u2212', 'Zoom in / out'],
-      ['0', 'Fit the map to the window (beside an open panel)'],
-      ['Arrow keys', 'Pan (with Shift: farther)'],
-      ['f', 'Zoom to the selection'],
-      ['n', 'Neighbourhood of the selected table'],
-      ['1 2 3', 'Key hops shown in the neighbourhood'],
-      ['p', 'Key paths between two tables'],
-      ['e', 'Export tables, keys or a picture'],
-      ['Alt + \u2190 / \u2192', 'Back / Forward between selections'],
-      ['?', 'This list'],
-    ];
-    var helpList = h('dl', { class: 'nv-facts' });
-    SHORTCUTS.forEach(function (s) { helpList.append(h('dt', null, h('kbd', null, s[0])), h('dd', null, s[1])); });
-    var helpClose = closeButton('Close the shortcuts', function () { showHelp(false); });
-    var helpCard = h('section', { id: 'nv-help', class: 'nv-card', role: 'dialog', 'aria-labelledby': 'nv-help-title', hidden: '' },
-      h('div', { class: 'nv-card-head' }, h('h2', { id: 'nv-help-title' }, 'Keyboard shortcuts'), helpClose), helpList);
+    // The page's list of shortcuts gets these tools' keys.
+    var shortcuts = document.querySelector('#nv-help dl');
+    if (shortcuts) {
+      [[['n'], 'the neighbourhood of the selected table'], [['1', '2', '3'], 'key hops shown in the neighbourhood'],
+        [['p'], 'key paths between two tables'], [['e'], 'export tables, keys or a picture'],
+        [['Alt', '\u2190'], 'back to the previous selection'], [['Alt', '\u2192'], 'forward again']].forEach(function (row) {
+        var keys = h('dt');
+        row[0].forEach(function (k, i) { keys.append(i ? ' ' : '', h('kbd', null, k)); });
+        shortcuts.append(keys, h('dd', null, row[1]));
+      });
+    }
 
     var foundSummary = h('div', { id: 'nv-found-summary', hidden: '' },
       h('span', { id: 'nv-found-totals', 'aria-live': 'polite' }),
@@ -149,7 +140,7 @@ var NolvaFeatures = (function () {
         closeButton('Close the matches', function () { showFound(false); })),
       foundBody);
 
-    app.append(toolbar, focusCard, pathCard, exportCard, foundCard, helpCard);
+    app.append(toolbar, focusCard, pathCard, exportCard, foundCard);
     api.searchInput.after(foundSummary);
 
     // Marks on the map (search matches, a key path) ride with the overlay.
@@ -820,16 +811,6 @@ var NolvaFeatures = (function () {
       if (b) exportAs(b.getAttribute('data-export'));
     });
 
-    // ------------------------------------------------------------------ help
-
-    var helpReturn = null;
-    function showHelp(on) {
-      if (on && helpCard.hidden) helpReturn = document.activeElement;
-      cardShown(helpCard, on);
-      if (on) helpClose.focus();
-      else if (helpReturn && helpReturn.isConnected) { helpReturn.focus(); helpReturn = null; }
-    }
-
     // ------------------------------------------------------------- wiring
 
     focusButton.addEventListener('click', function () {
@@ -843,7 +824,6 @@ var NolvaFeatures = (function () {
     });
     pathButton.addEventListener('click', function () { showPath(pathCard.hidden); });
     exportButton.addEventListener('click', function () { showExport(exportCard.hidden); });
-    helpButton.addEventListener('click', function () { showHelp(helpCard.hidden); });
 
     function isTyping(target) {
       return target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement ||
@@ -854,13 +834,11 @@ var NolvaFeatures = (function () {
     // Runs before the viewer's own keys: an open card takes Esc first.
     window.addEventListener('keydown', function (e) {
       if (e.key !== 'Escape' || e.defaultPrevented) return;
-      var open = [helpCard, exportCard, foundCard, pathCard].find(function (c) { return !c.hidden && c.contains(document.activeElement); }) ||
-        (!helpCard.hidden ? helpCard : null);
+      var open = [exportCard, foundCard, pathCard].find(function (c) { return !c.hidden && c.contains(document.activeElement); });
       if (!open) return;
       e.preventDefault();
       e.stopPropagation();
-      if (open === helpCard) showHelp(false);
-      else if (open === exportCard) { showExport(false); exportButton.focus(); }
+      if (open === exportCard) { showExport(false); exportButton.focus(); }
       else if (open === foundCard) { showFound(false); api.searchInput.focus(); }
       else { showPath(false); pathButton.focus(); }
     }, true);
@@ -868,7 +846,6 @@ var NolvaFeatures = (function () {
     document.addEventListener('keydown', function (e) {
       if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey || isTyping(e.target)) return;
       switch (e.key) {
-        case '?': showHelp(helpCard.hidden); break;
         case 'n': if (!selectedTable()) return; setFocus(!focus.on); break;
         case '1': case '2': case '3': if (!focus.on) return; setFocus(true, Number(e.key)); break;
         case 'p': showPath(pathCard.hidden); break;

@@ -769,6 +769,7 @@
     svg.classList.toggle('nv-plain', plain);
   }
 
+  // Fits the map into the part of the window the panel leaves free.
   function fitView() {
     var area = visibleArea();
     var f = frame();
@@ -948,10 +949,65 @@
     var coming = edges.filter(function (e) { return e.culled && !edgeOut(e); });
     wrapsOf(coming);
     coming.forEach(function (e) { attach(e, e.wrap, groups.edges); });
+    queueLabels();
     if (selection && selection.type === 'table') drawSelection(); // clipped to the new region
     tidy.node = 0;
     tidy.edge = 0;
     requestTidy();
+  }
+
+  // Names of tables never overlap one another: of two that would, the more
+  // important one is drawn (the selection, then search results, then tables
+  // with more keys, then more rows). Labels scale with the map, so whether
+  // two overlap does not depend on the zoom; the choice is made again when
+  // tables come into the document, the selection or the search changes.
+  var LABEL_ADVANCE = 6.75; // the map's label font: 10.35px monospace, 0.5px spacing
+  var labelsQueued = false;
+
+  function importance(n) {
+    if (selection && selection.type === 'table' && selection.node === n) return 4e15;
+    var rows = n.rows === undefined ? (n.rows = Math.max(0, intAttr(n.head, 'data-row-estimate') || 0)) : n.rows;
+    return (searchedNodes.has(n.index) ? 2e15 : 0) + (n.out.length + n.in.length) * 1e12 + Math.min(rows, 1e12 - 1);
+  }
+
+  function labelOf(n) {
+    if (n.label === undefined) {
+      n.label = null;
+      eachInRun(n, function (el) { if (el.localName === 'text' && el.classList.contains('hash')) n.label = el; });
+      if (n.label) {
+        var w = n.label.textContent.length * LABEL_ADVANCE, x = numberAttr(n.label, 'x'), y = numberAttr(n.label, 'y');
+        var anchor = n.label.getAttribute('text-anchor');
+        var x0 = anchor === 'middle' ? x - w / 2 : anchor === 'end' ? x - w : x;
+        n.labelBox = { x0: x0, y0: y - 10, x1: x0 + w, y1: y + 3 };
+      }
+    }
+    return n.label;
+  }
+
+  function placeLabels() {
+    labelsQueued = false;
+    var shown = nodes.filter(function (n) { return !n.culled && n.run && isShown(n) && labelOf(n); });
+    shown.sort(function (a, b) { return importance(b) - importance(a); });
+    var grid = new Map(), CELL = 200;
+    shown.forEach(function (n) {
+      var b = n.labelBox, clash = false, cells = [];
+      for (var cx = Math.floor(b.x0 / CELL); cx <= Math.floor(b.x1 / CELL); cx++) {
+        for (var cy = Math.floor(b.y0 / CELL); cy <= Math.floor(b.y1 / CELL); cy++) {
+          var key = cx + ',' + cy, list = grid.get(key);
+          cells.push(key);
+          if (list && !clash) clash = list.some(function (o) { return o.x0 < b.x1 && b.x0 < o.x1 && o.y0 < b.y1 && b.y0 < o.y1; });
+        }
+      }
+      n.label.classList.toggle('nv-label-hidden', clash);
+      if (clash) return;
+      cells.forEach(function (key) { if (!grid.has(key)) grid.set(key, []); grid.get(key).push(b); });
+    });
+  }
+
+  function queueLabels() {
+    if (labelsQueued) return;
+    labelsQueued = true;
+    requestAnimationFrame(placeLabels);
   }
 
   function requestTidy() {
@@ -1104,6 +1160,99 @@
       ctx.fill();
       ctx.stroke();
     });
+    drawSchemaNames(ctx, ratio);
+    drawMinimap();
+  }
+
+  // Schema names at their rings' centres (or their tables' middle), in
+  // screen pixels so that they read at any distance; largest schemas
+  // first, and a name that would overlap one already drawn is left out.
+  function drawSchemaNames(ctx, ratio) {
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    ctx.font = '600 13px system-ui, "DejaVu Sans", sans-serif';
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    ctx.lineJoin = 'round';
+    var placed = [];
+    schemas.slice().sort(function (a, b) { return b.nodes.length - a.nodes.length; }).forEach(function (schema) {
+      if (schema.hidden || !schema.nodes.length) return;
+      var at = schemaCentre(schema);
+      var x = view.tx + at.x * view.k, y = view.ty + at.y * view.k;
+      var w = ctx.measureText(schema.name).width + 8, hgt = 18;
+      var box = { x0: x - w / 2, y0: y - hgt / 2, x1: x + w / 2, y1: y + hgt / 2 };
+      if (box.x1 < 0 || box.x0 > screen.w || box.y1 < 0 || box.y0 > screen.h) return;
+      if (placed.some(function (p) { return p.x0 < box.x1 && box.x0 < p.x1 && p.y0 < box.y1 && box.y0 < p.y1; })) return;
+      placed.push(box);
+      ctx.lineWidth = 4;
+      ctx.strokeStyle = 'rgba(255,252,246,0.9)';
+      ctx.strokeText(schema.name, x, y);
+      ctx.fillStyle = schemaColour(schema.index, false);
+      ctx.fillText(schema.name, x, y);
+    });
+  }
+
+  function schemaCentre(schema) {
+    if (schema.R > 0) return { x: schema.cx, y: schema.cy };
+    var x = 0, y = 0;
+    schema.nodes.forEach(function (i) { x += nodes[i].x; y += nodes[i].y; });
+    return { x: x / schema.nodes.length, y: y / schema.nodes.length };
+  }
+
+  // The minimap: the whole map in small, its tables in their schemas'
+  // colours, and the window as a rectangle. A click or drag on it centres
+  // the view there. Its picture is made once (again when a schema is
+  // toggled); each frame draws only the rectangle.
+  var minimap = { canvas: null, ctx: null, picture: null, k: 1, x0: 0, y0: 0, size: 160 };
+
+  function buildMinimap() {
+    minimap.canvas = h('canvas', { id: 'nv-minimap', class: 'nv-card', width: String(minimap.size), height: String(minimap.size),
+      role: 'img', 'aria-label': 'Overview of the whole map; click to go there' });
+    app.appendChild(minimap.canvas);
+    minimap.ctx = minimap.canvas.getContext('2d');
+    var f = frame();
+    minimap.k = minimap.size / Math.max(f.x1 - f.x0, f.y1 - f.y0);
+    minimap.x0 = f.x0 - (minimap.size / minimap.k - (f.x1 - f.x0)) / 2;
+    minimap.y0 = f.y0 - (minimap.size / minimap.k - (f.y1 - f.y0)) / 2;
+    var go = function (e) {
+      if (e.type === 'pointermove' && !(e.buttons & 1)) return;
+      var box = minimap.canvas.getBoundingClientRect();
+      var x = minimap.x0 + (e.clientX - box.left) * (minimap.size / box.width) / minimap.k;
+      var y = minimap.y0 + (e.clientY - box.top) * (minimap.size / box.height) / minimap.k;
+      centreOn(x, y, view.k, { x: 0, y: 0, w: screen.w, h: screen.h });
+    };
+    minimap.canvas.addEventListener('pointerdown', go);
+    minimap.canvas.addEventListener('pointermove', go);
+  }
+
+  function drawMinimap() {
+    if (!minimap.canvas) return;
+    var ctx = minimap.ctx, size = minimap.size;
+    if (!minimap.picture) {
+      if (!farData) buildFarData();
+      var picture = document.createElement('canvas');
+      picture.width = size;
+      picture.height = size;
+      var pc = picture.getContext('2d');
+      pc.fillStyle = far.paper;
+      pc.fillRect(0, 0, size, size);
+      pc.setTransform(minimap.k, 0, 0, minimap.k, -minimap.x0 * minimap.k, -minimap.y0 * minimap.k);
+      farData.tables.forEach(function (group) {
+        pc.fillStyle = schemaColour(group.schema, false);
+        var t = group.xyr;
+        for (var i = 0; i < t.length; i += 3) {
+          var r = Math.max(t[i + 2], 1 / minimap.k);
+          pc.fillRect(t[i] - r, t[i + 1] - r, 2 * r, 2 * r);
+        }
+      });
+      minimap.picture = picture;
+    }
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(minimap.picture, 0, 0);
+    var w = windowRect();
+    ctx.strokeStyle = '#0f766e';
+    ctx.lineWidth = 2;
+    ctx.strokeRect((w.x0 - minimap.x0) * minimap.k, (w.y0 - minimap.y0) * minimap.k,
+      Math.max(3, (w.x1 - w.x0) * minimap.k), Math.max(3, (w.y1 - w.y0) * minimap.k));
   }
 
   // The table drawn under a point of the far view, if any (the smallest of
@@ -1137,6 +1286,7 @@
     if (far.canvas) {
       setFar(detail.enabled && view.k < detail.labelsAt);
       if (far.on) drawFar();
+      else drawMinimap();
     }
     if (lazyLeft && detail.columns) requestTidy(); // orbits for what came into view
     zoomLabel.textContent = Math.round(view.k * 100) + '%';
@@ -1236,6 +1386,7 @@
 
   function selectTable(node, options) {
     options = options || {};
+    queueLabels();
     if (!isShown(node)) setSchemaHidden(schemas[node.schemaIndex], false);
     selection = { type: 'table', node: node, column: options.column == null ? null : options.column };
     drawColumns([node]); // the overlay and the panel show them
@@ -1259,6 +1410,7 @@
 
   function clearSelection() {
     if (!selection) return;
+    queueLabels();
     selection = null;
     drawSelection();
     panel.hidden = true;
@@ -1476,7 +1628,8 @@
     if (schema.hidden === hidden) return;
     schema.hidden = hidden;
     farData = null;
-    if (far.on) requestRender();
+    minimap.picture = null;
+    if (far.canvas) requestRender();
     if (schema.wrap) schema.wrap.classList.toggle('nv-hidden', hidden);
     schema.nodes.forEach(function (i) { nodes[i].run.classList.toggle('nv-hidden', hidden); });
     schema.nodes.forEach(function (i) {
@@ -1539,6 +1692,7 @@
   }
 
   var searchTotal = 0;
+  var searchedNodes = new Set();
   var searchTypos = false;
 
   function runSearch(text) {
@@ -1546,6 +1700,8 @@
     if (query !== '' && !searchIndex) buildSearchIndex();
     var found = NolvaSearch.search(searchIndex || [], query, 50);
     results = found.results;
+    searchedNodes = new Set(results.map(function (e) { return e.node; }));
+    queueLabels();
     searchTotal = found.total;
     searchTypos = found.typos;
     activeResult = results.length ? 0 : -1;
@@ -1651,13 +1807,25 @@
       writtenHash = location.hash;
       return;
     }
-    var entry = features && NolvaBackForward.isNewEntry(writtenHash, hash) ? 'pushState' : 'replaceState';
+    // A new selection is a new history entry, so that Back returns to the
+    // one before; a moved view or a toggled schema rewrites the current one.
+    // So is a new focus or key path of the feature modules.
+    var fresh = selectionPart(hash) !== selectionPart(location.hash) ||
+      Boolean(features && NolvaBackForward.isNewEntry(location.hash, hash));
     writtenHash = hash;
+    var url = hash === '' ? location.pathname + location.search : hash;
     try {
-      history[entry](history.state, '', hash === '' ? location.pathname + location.search : hash);
+      if (fresh) history.pushState(null, '', url);
+      else history.replaceState(history.state, '', url);
     } catch (err) {
-      location.replace(hash === '' ? '#' : hash);
+      if (fresh) location.assign(hash === '' ? '#' : hash);
+      else location.replace(hash === '' ? '#' : hash);
     }
+  }
+
+  function selectionPart(hash) {
+    var state = parseHash(hash);
+    return state.table ? 'table=' + state.table + '&column=' + (state.column || '') : state.schema ? 'schema=' + state.schema : '';
   }
 
   function decode(text) {
@@ -1854,6 +2022,14 @@
     else selectTable(hit.node, { column: hit.column });
   }
 
+  var help = document.getElementById('nv-help');
+  var helpButton = document.querySelector('#nv-controls button[data-action="help"]');
+
+  function toggleHelp() {
+    help.hidden = !help.hidden;
+    helpButton.setAttribute('aria-expanded', help.hidden ? 'false' : 'true');
+  }
+
   function isTyping(target) {
     return target instanceof HTMLTextAreaElement || (target instanceof HTMLInputElement &&
       target.type !== 'checkbox' && target.type !== 'button') || (target && target.isContentEditable);
@@ -1871,14 +2047,16 @@
       case 'ArrowUp': panBy(0, step); break;
       case 'ArrowDown': panBy(0, -step); break;
       case '/': searchInput.focus(); searchInput.select(); break;
+      case '?': toggleHelp(); break;
       case 'f':
         if (!selection) return;
         if (selection.type === 'table') zoomToNode(selection.node);
         else zoomToSchema(selection.schema);
         break;
       case 'Escape':
-        if (!selection) return;
-        clearSelection();
+        if (!help.hidden) toggleHelp();
+        else if (selection) clearSelection();
+        else return;
         break;
       default: return;
     }
@@ -1949,6 +2127,11 @@
     });
     panel.addEventListener('click', onPanelClick);
     document.getElementById('nv-panel-close').addEventListener('click', clearSelection);
+    document.getElementById('nv-legend-toggle').addEventListener('click', function (e) {
+      var body = document.getElementById('nv-legend-body');
+      body.hidden = !body.hidden;
+      e.currentTarget.setAttribute('aria-expanded', body.hidden ? 'false' : 'true');
+    });
     schemaList.addEventListener('change', onLegendEvent);
     schemaList.addEventListener('click', onLegendEvent);
     document.getElementById('nv-controls').addEventListener('click', function (e) {
@@ -1957,17 +2140,18 @@
       var action = button.getAttribute('data-action');
       if (action === 'zoom-in') zoomCentre(ZOOM_STEP);
       else if (action === 'zoom-out') zoomCentre(1 / ZOOM_STEP);
+      else if (action === 'help') toggleHelp();
       else fitView();
     });
     window.addEventListener('resize', onResize);
-    window.addEventListener('hashchange', function () {
+    // Back and Forward (and an edited address) bring their entry's state.
+    function followAddress() {
       if (location.hash === writtenHash) return;
-      writtenHash = location.hash; // what the address now shows
+      writtenHash = location.hash;
       applyHash(location.hash, false);
-    });
-    // A step through the history drops a pending rewrite of the address: it
-    // would land on the entry stepped to, before that entry is applied.
-    window.addEventListener('popstate', function () { clearTimeout(hashTimer); });
+    }
+    window.addEventListener('hashchange', followAddress);
+    window.addEventListener('popstate', followAddress);
   }
 
   // ----------------------------------------------------------------- start
@@ -2007,6 +2191,7 @@
       wrapsOf(edges);
       edges.forEach(function (e) { attach(e, e.wrap, groups.edges); });
       drawColumns(nodes);
+      queueLabels();
     }
     timings.indexed = performance.now();
     bounds = { x0: 0, y0: 0, x1: canvas.w, y1: canvas.h };
@@ -2022,7 +2207,10 @@
       plural(edges.length, 'foreign key', 'foreign keys') + ' \u00b7 ' +
       plural(schemas.length, 'schema', 'schemas');
     svg.classList.toggle('nv-lod', detail.enabled);
-    if (detail.enabled) buildFarCanvas();
+    if (detail.enabled) {
+      buildFarCanvas();
+      buildMinimap();
+    }
     measureScreen();
     updateLimits();
     bindEvents();
