@@ -514,6 +514,18 @@ test('export: the focused subset as CSV, JSON, SVG and PNG; the view as CSV', as
   await page.close();
 });
 
+test('a picture of a large map seen from afar has its tables and keys, though the page paints them on a canvas', async () => {
+  const { page, faults } = await open(files.hubs);
+  assert.equal(await page.locator('#nv-far').isVisible(), true, 'seen from afar');
+  await page.keyboard.press('e');
+  const svg = (await download(page, () => page.locator('#nv-export button', { hasText: 'Picture as SVG' }).click())).data.toString('utf8');
+  const drawn = svg.slice(svg.indexOf('<g class="nv-far-copy">'));
+  assert.equal((drawn.match(/<circle /g) ?? []).length >= hubs.tables.length, true);
+  assert.ok(/<path d="(M[-\d.]+ [-\d.]+L[-\d.]+ [-\d.]+){100,}"/.test(drawn), 'the keys');
+  assert.deepEqual(faults, []);
+  await page.close();
+});
+
 test('print shows the map and the selected table without controls; dark mode follows the system', async () => {
   const { page, faults } = await open(files.shop, '#table=main/orders');
   await page.emulateMedia({ media: 'print' });

@@ -742,6 +742,26 @@ var NolvaFeatures = (function () {
       '.nv-fmark{text-anchor:end;fill:#0f766e;font-weight:600}.nv-fkey{fill:none;stroke:#4b5563;stroke-width:1.3}' +
       '.nv-fkey-inferred{stroke:#b7791f;stroke-dasharray:5 4}.nv-arrow-head{fill:#4b5563}';
 
+    // The shown tables and keys within the window `w`, as plain shapes.
+    function farDrawing(w) {
+      var px = 1 / api.view.k;
+      var inside = function (n) { return n.x + n.r >= w.x0 && n.x - n.r <= w.x1 && n.y + n.r >= w.y0 && n.y - n.r <= w.y1; };
+      var lines = [];
+      edges.forEach(function (e) {
+        if (e.from < 0 || e.to < 0 || e.from === e.to || !shown(e.from) || !shown(e.to)) return;
+        var a = nodes[e.from], b = nodes[e.to];
+        if (Math.max(a.x, b.x) < w.x0 || Math.min(a.x, b.x) > w.x1 || Math.max(a.y, b.y) < w.y0 || Math.min(a.y, b.y) > w.y1) return;
+        lines.push('M' + a.x + ' ' + a.y + 'L' + b.x + ' ' + b.y);
+      });
+      var g = el('g', { class: 'nv-far-copy' },
+        el('path', { d: lines.join(''), fill: 'none', stroke: '#4b5563', 'stroke-opacity': '0.45', 'stroke-width': String(px) }));
+      nodes.forEach(function (n) {
+        if (!shown(n.index) || !inside(n)) return;
+        g.append(el('circle', { cx: n.x, cy: n.y, r: Math.max(n.r, 2 * px), fill: '#dbe7e4', stroke: '#285e57', 'stroke-width': String(px) }));
+      });
+      return g;
+    }
+
     // The picture: the neighbourhood diagram, or the map as the window
     // shows it (what is hidden or far outside left out).
     function pictureSvg() {
@@ -760,6 +780,15 @@ var NolvaFeatures = (function () {
         copy.querySelectorAll('.nv-hidden, .nv-culled, #nv-veil').forEach(function (e) { e.remove(); });
         copy.querySelectorAll('#nv-viewport, #nv-overlay').forEach(function (e) { e.removeAttribute('style'); });
         copy.setAttribute('viewBox', w.x0 + ' ' + w.y0 + ' ' + box.w + ' ' + box.h);
+        // Seen from afar the tables and keys are painted on a canvas, not
+        // in the map: the picture draws them from the index instead.
+        if (api.stage.querySelector('#nv-far:not([hidden])')) {
+          var viewport = copy.querySelector('#nv-viewport') || copy;
+          var farCopy = farDrawing(w);
+          var bg = viewport.querySelector('rect.bg');
+          if (bg) bg.after(farCopy);
+          else viewport.prepend(farCopy);
+        }
         box = { w: api.screen.w, h: api.screen.h };
       }
       copy.setAttribute('xmlns', SVG_NS);
