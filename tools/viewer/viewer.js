@@ -933,7 +933,7 @@
       cull = NOWHERE;
       nodes.forEach(function (n) { detach(n, n.run); });
       edges.forEach(function (e) { detach(e, e.wrap); });
-      if (selection && selection.type === 'table') drawSelection(); // unclipped
+      if (selection && selection.type === 'table') selectionDirty = true; // unclipped
       return;
     }
     var w = windowRect();
@@ -950,7 +950,7 @@
     wrapsOf(coming);
     coming.forEach(function (e) { attach(e, e.wrap, groups.edges); });
     queueLabels();
-    if (selection && selection.type === 'table') drawSelection(); // clipped to the new region
+    if (selection && selection.type === 'table') selectionDirty = true; // clipped to the new region
     tidy.node = 0;
     tidy.edge = 0;
     requestTidy();
@@ -1283,6 +1283,7 @@
     updateDashes();
     updateDetail();
     updateCulling();
+    if (selectionDirty) drawSelection();
     if (far.canvas) {
       setFar(detail.enabled && view.k < detail.labelsAt);
       if (far.on) drawFar();
@@ -1334,7 +1335,10 @@
     overlay.marks.appendChild(svgEl('circle', { class: className, cx: x, cy: y, r: r }));
   }
 
+  var selectionDirty = false; // the overlay waits for the next frame
+
   function drawSelection() {
+    selectionDirty = false;
     clearOverlay();
     if (!selection) return;
     if (selection.type === 'schema') {
@@ -1390,10 +1394,14 @@
     if (!isShown(node)) setSchemaHidden(schemas[node.schemaIndex], false);
     selection = { type: 'table', node: node, column: options.column == null ? null : options.column };
     drawColumns([node]); // the overlay and the panel show them
-    drawSelection();
+    // On a large map the overlay is drawn in the next frame, once the view
+    // (and with it the region the overlay keeps) is settled.
+    if (detail.enabled) selectionDirty = true;
+    else drawSelection();
     showTablePanel(node, selection.column);
     markLegend();
     if (options.zoom) zoomToNode(node);
+    if (selectionDirty) requestRender();
     scheduleHash();
   }
 
