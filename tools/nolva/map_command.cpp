@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <optional>
 
 #include <viewer/viewer.h>
 
@@ -24,6 +25,7 @@ constexpr OptionSpec map_options[] = {
     {"title", 0, "TEXT", "title of the HTML page (default: the database name)"},
     {"schema", 0, "PATTERN", "draw only schemas matching PATTERN (a shell glob; repeatable)", false, true},
     {"exclude-schema", 0, "PATTERN", "leave out schemas matching PATTERN (repeatable)", false, true},
+    {"all-schemas", 0, "", "MySQL/MariaDB: every database of the server but its own system ones"},
     {"attach", 0, "[NAME=]FILE", "SQLite: also read FILE, as schema NAME (default: the file's name; repeatable)", false, true},
     {"infer-fks", 0, "", "add inferred relationships for <table>_id columns without a foreign key"},
     {"count-rows", 0, "", "count the rows of every table exactly (reads every table: slow on big ones)"},
@@ -48,10 +50,20 @@ std::string map_help() {
            "\n"
            "Reads the catalog of a live database and draws its map as one SVG image.\n"
            "\n"
-           "SOURCE is a SQLite database file or a PostgreSQL connection string:\n"
+           "SOURCE is a SQLite database file, a PostgreSQL connection string or a\n"
+           "MySQL/MariaDB URI:\n"
            "  shop.db                              a SQLite file (opened read-only)\n"
            "  postgresql://user@host:5432/shop     a PostgreSQL URI\n"
            "  \"host=localhost dbname=shop\"         keyword/value form; PG* variables apply\n"
+           "  mysql://user@host:3306/shop          a MySQL or MariaDB server (also mariadb://)\n"
+           "  mysql://user@localhost/shop?socket=/run/mysqld/mysqld.sock\n"
+           "                                       the same through a Unix socket\n"
+           "\n"
+           "In a MySQL/MariaDB URI, user, password and database may hold %XY escapes;\n"
+           "what it leaves out comes from the [client] groups of the option files\n"
+           "(~/.my.cnf, ...) and MYSQL_PWD, as for the mysql client. Each database is a\n"
+           "schema of the map: the URI's one, those --schema names (system databases\n"
+           "only when named exactly), or all with --all-schemas.\n"
            "\n"
            "The database is opened read-only and only its catalog and statistics are\n"
            "read; no table is scanned unless --count-rows asks for exact counts.\n"
@@ -103,7 +115,8 @@ int run_map(std::span<const std::string> args) {
         return exit_ok;
     }
     if (parsed.positional.empty()) {
-        throw UsageError("'nolva map' needs a SOURCE (a SQLite file or a PostgreSQL connection string)",
+        throw UsageError("'nolva map' needs a SOURCE (a SQLite file, a PostgreSQL connection string or a "
+                         "MySQL/MariaDB URI)",
                          "see 'nolva map --help'");
     }
     if (parsed.positional.size() > 1) {
@@ -112,16 +125,28 @@ int run_map(std::span<const std::string> args) {
                          "quote a connection string that holds blanks");
     }
     const std::string &source = parsed.positional[0];
-    bool postgres = is_postgres_source(source);
+    bool mysql = is_mysql_source(source);
+    bool postgres = !mysql && is_postgres_source(source);
 
     ReadOptions read;
     read.schemas.include = parsed.values("schema");
     read.schemas.exclude = parsed.values("exclude-schema");
+    read.all_schemas = parsed.flag("all-schemas", false);
     read.count_rows = parsed.flag("count-rows", false);
     read.sizes = parsed.flag("sizes", true);
     std::vector<Attachment> attachments = parse_attachments(parsed.values("attach"));
-    if (postgres && !attachments.empty()) {
+    if ((postgres || mysql) && !attachments.empty()) {
         throw UsageError("'--attach' works with SQLite sources only");
+    }
+    std::optional<MysqlSource> server;
+    if (mysql) {
+        server = parse_mysql_source(source);
+        if (server->database.empty() && read.schemas.include.empty() && !read.all_schemas) {
+            throw UsageError("'" + server->shown() + "' names no database",
+                             "add one to the URI (.../DATABASE), or use --schema PATTERN or --all-schemas");
+        }
+    } else if (read.all_schemas) {
+        throw UsageError("'--all-schemas' works with MySQL/MariaDB sources only");
     }
 
     MapSettings settings;
@@ -159,8 +184,9 @@ int run_map(std::span<const std::string> args) {
     read.progress = &progress;
 
     progress.step("reading catalog");
-    Catalog catalog = postgres ? read_postgres_catalog(source, read)
-                               : read_sqlite_catalog(source, attachments, read);
+    Catalog catalog = server     ? read_mysql_catalog(*server, read)
+                      : postgres ? read_postgres_catalog(source, read)
+                                 : read_sqlite_catalog(source, attachments, read);
     if (parsed.flag("infer-fks", false)) infer_foreign_keys(catalog);
 
     progress.step("building map");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "mysql_source.h"
 #include "source.h"
 
 namespace nolva::cli {
@@ -18,6 +19,7 @@ class Progress;
 
 struct ReadOptions {
     SchemaFilter schemas;
+    bool all_schemas = false;    // MySQL/MariaDB: every user database, not the URI's one
     bool count_rows = false;     // exact row counts (scans every table)
     bool sizes = true;           // storage sizes
     Progress *progress = nullptr;
@@ -33,6 +35,8 @@ Catalog read_sqlite_catalog(const std::string &path, const std::vector<Attachmen
                             const ReadOptions &options);
 
 Catalog read_postgres_catalog(const std::string &conninfo, const ReadOptions &options);
+
+Catalog read_mysql_catalog(const MysqlSource &source, const ReadOptions &options);
 
 }  // namespace nolva::cli
 

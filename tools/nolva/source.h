@@ -35,6 +35,9 @@ std::vector<std::string> conninfo_secrets(std::string_view conninfo);
 // `message` with every occurrence of each secret replaced by "***".
 std::string scrub(std::string message, const std::vector<std::string> &secrets);
 
+// `s` with each "%XY" (two hex digits) replaced by the byte it stands for.
+std::string percent_decode(std::string_view s);
+
 // The file name without folders and without its last extension ("shop" for
 // "data/shop.db").
 std::string file_stem(const std::string &path);
