@@ -9,6 +9,7 @@ packages=(
   libxml2-dev                                 # well-formedness checks of the SVG
   libsqlite3-dev sqlite3                      # the CLI's SQLite reader and the example database
   libpq-dev postgresql postgresql-common      # the CLI's PostgreSQL reader and its test server
+  libmariadb-dev mariadb-server mariadb-client  # the CLI's MySQL/MariaDB reader and its test server
   clang libclang-rt-14-dev                    # libFuzzer targets
   valgrind
   locales                                     # a comma-decimal locale for the locale-independence test

@@ -14,7 +14,8 @@ jobs=$(nproc)
 # The CLI tests read a real PostgreSQL server: pg_virtualenv (postgresql-common)
 # starts a throwaway cluster for the command it wraps, exports PGHOST, PGPORT,
 # PGUSER, PGPASSWORD and PGDATABASE to it, and drops the cluster afterwards.
-# Without it those tests report themselves skipped.
+# Without it those tests report themselves skipped. scripts/with-mariadb.sh
+# does the same with a throwaway MariaDB server for the MySQL/MariaDB tests.
 with_postgres() {
   if command -v pg_virtualenv >/dev/null 2>&1; then
     pg_virtualenv "$@"
@@ -28,7 +29,7 @@ build_and_test() {
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -G Ninja -DNOLVA_WERROR=ON "$@"
   cmake --build "$dir" -j "$jobs"
-  with_postgres ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  with_postgres "$root/scripts/with-mariadb.sh" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
 echo "== release build =="

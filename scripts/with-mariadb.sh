@@ -105,6 +105,12 @@ export NOLVA_TEST_MYSQL_URL="mysql://$user:$password@127.0.0.1:$port/"
 export NOLVA_TEST_MYSQL_HOST=127.0.0.1 NOLVA_TEST_MYSQL_PORT=$port NOLVA_TEST_MYSQL_SOCKET=$socket
 export NOLVA_TEST_MYSQL_USER=$user NOLVA_TEST_MYSQL_PASSWORD=$password
 
+# CMD runs in the background so that a signal to this script is handled at
+# once: CMD gets it too, then the server is stopped and its folder deleted.
+"$@" <&0 &
+cmd_pid=$!
+trap 'kill -INT "$cmd_pid" 2>/dev/null; wait "$cmd_pid" 2>/dev/null; exit 130' INT
+trap 'kill -TERM "$cmd_pid" 2>/dev/null; wait "$cmd_pid" 2>/dev/null; exit 143' TERM HUP
 status=0
-"$@" || status=$?
+wait "$cmd_pid" || status=$?
 exit "$status"
