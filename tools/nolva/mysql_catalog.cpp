@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "errors.h"
+#include "mysql_queries.h"
 #include "progress.h"
 #include "readers.h"
 
@@ -201,7 +202,7 @@ private:
     // only when named exactly), else every user database with --all-schemas,
     // else the URI's; less those --exclude-schema matches.
     void choose_databases() {
-        auto rows = conn_.query("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY SCHEMA_NAME");
+        auto rows = conn_.query(mysql_queries::databases());
         const auto &include = options_.schemas.include;
         while (rows->next()) {
             std::string name = rows->text(0);
@@ -236,10 +237,7 @@ private:
     }
 
     void read_tables(Catalog &catalog) {
-        auto rows = conn_.query(
-            "SELECT TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE, TABLE_ROWS, DATA_LENGTH, INDEX_LENGTH, TABLE_COMMENT "
-            "FROM information_schema.TABLES WHERE TABLE_SCHEMA IN " + in_list_ +
-            " ORDER BY TABLE_SCHEMA, TABLE_NAME");
+        auto rows = conn_.query(mysql_queries::tables(in_list_));
         while (rows->next()) {
             std::string type = rows->text(2);
             Relation rel;
@@ -264,10 +262,7 @@ private:
     }
 
     void read_columns(Catalog &catalog) {
-        auto rows = conn_.query(
-            "SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE "
-            "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA IN " + in_list_ +
-            " ORDER BY TABLE_SCHEMA, TABLE_NAME, ORDINAL_POSITION");
+        auto rows = conn_.query(mysql_queries::columns(in_list_));
         size_t count = 0;
         long current = -1;
         std::string schema, table;
@@ -292,10 +287,7 @@ private:
     // Index counts, primary key columns, and the distinct counts that the
     // indexes' cardinality estimates give for their first columns.
     void read_indexes(Catalog &catalog) {
-        auto rows = conn_.query(
-            "SELECT TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX, COLUMN_NAME, CARDINALITY "
-            "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA IN " + in_list_ +
-            " ORDER BY TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX");
+        auto rows = conn_.query(mysql_queries::indexes(in_list_));
         while (rows->next()) {
             long index = index_of(rows->text(0), rows->text(1));
             if (index < 0) continue;
@@ -319,19 +311,13 @@ private:
         // here rather than on the server, where information_schema joins are slow.
         std::unordered_map<std::string, std::string> rules;
         {
-            auto rows = conn_.query(
-                "SELECT CONSTRAINT_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, DELETE_RULE "
-                "FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA IN " + in_list_);
+            auto rows = conn_.query(mysql_queries::delete_rules(in_list_));
             while (rows->next()) {
                 rules.emplace(key(rows->text(0), rows->text(1)) + '\0' + rows->text(2), rows->text(3));
             }
             conn_.check_done();
         }
-        auto rows = conn_.query(
-            "SELECT TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME, REFERENCED_TABLE_SCHEMA, "
-            "REFERENCED_TABLE_NAME, REFERENCED_COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE "
-            "WHERE TABLE_SCHEMA IN " + in_list_ + " AND REFERENCED_TABLE_NAME IS NOT NULL "
-            "ORDER BY TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION");
+        auto rows = conn_.query(mysql_queries::key_columns(in_list_));
         std::string current;
         ForeignKey *fk = nullptr;
         while (rows->next()) {
@@ -371,21 +357,8 @@ private:
     // (information_schema.COLUMN_STATISTICS, filled by ANALYZE TABLE ...
     // UPDATE HISTOGRAM). Without them the columns keep what the indexes said.
     void read_statistics(Catalog &catalog) {
-        std::unique_ptr<Rows> rows;
-        if (conn_.mariadb()) {
-            rows = conn_.try_query(
-                "SELECT c.db_name, c.table_name, c.column_name, c.nulls_ratio, "
-                "IF(c.avg_frequency > 0 AND t.cardinality IS NOT NULL, "
-                "ROUND(t.cardinality * (1 - COALESCE(c.nulls_ratio, 0)) / c.avg_frequency), NULL) "
-                "FROM mysql.column_stats c LEFT JOIN mysql.table_stats t "
-                "ON t.db_name = c.db_name AND t.table_name = c.table_name WHERE c.db_name IN " + in_list_);
-        } else {
-            rows = conn_.try_query(
-                "SELECT SCHEMA_NAME, TABLE_NAME, COLUMN_NAME, JSON_EXTRACT(HISTOGRAM, '$.\"null-values\"'), "
-                "IF(JSON_UNQUOTE(JSON_EXTRACT(HISTOGRAM, '$.\"histogram-type\"')) = 'singleton', "
-                "JSON_LENGTH(HISTOGRAM, '$.buckets'), NULL) "
-                "FROM information_schema.COLUMN_STATISTICS WHERE SCHEMA_NAME IN " + in_list_);
-        }
+        std::unique_ptr<Rows> rows = conn_.try_query(conn_.mariadb() ? mysql_queries::mariadb_column_stats(in_list_)
+                                                                     : mysql_queries::mysql_column_stats(in_list_));
         if (!rows) return;  // not there, or not readable by this user
         while (rows->next()) {
             long index = index_of(rows->text(0), rows->text(1));
