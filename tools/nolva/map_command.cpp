@@ -25,7 +25,7 @@ constexpr OptionSpec map_options[] = {
     {"title", 0, "TEXT", "title of the HTML page (default: the database name)"},
     {"schema", 0, "PATTERN", "draw only schemas matching PATTERN (a shell glob; repeatable)", false, true},
     {"exclude-schema", 0, "PATTERN", "leave out schemas matching PATTERN (repeatable)", false, true},
-    {"all-schemas", 0, "", "MySQL/MariaDB: every database of the server but its own system ones"},
+    {"all-schemas", 0, "", "MySQL/MariaDB: every database but the server's own system ones"},
     {"attach", 0, "[NAME=]FILE", "SQLite: also read FILE, as schema NAME (default: the file's name; repeatable)", false, true},
     {"infer-fks", 0, "", "add inferred relationships for <table>_id columns without a foreign key"},
     {"count-rows", 0, "", "count the rows of every table exactly (reads every table: slow on big ones)"},
@@ -55,7 +55,7 @@ std::string map_help() {
            "  shop.db                              a SQLite file (opened read-only)\n"
            "  postgresql://user@host:5432/shop     a PostgreSQL URI\n"
            "  \"host=localhost dbname=shop\"         keyword/value form; PG* variables apply\n"
-           "  mysql://user@host:3306/shop          a MySQL or MariaDB server (also mariadb://)\n"
+           "  mysql://user@host:3306/shop          MySQL or MariaDB (also mariadb://...)\n"
            "  mysql://user@localhost/shop?socket=/run/mysqld/mysqld.sock\n"
            "                                       the same through a Unix socket\n"
            "\n"
