@@ -7,10 +7,13 @@
 #include <fnmatch.h>
 #include <mysql.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 
 #include "errors.h"
@@ -262,26 +265,36 @@ private:
     }
 
     void read_columns(Catalog &catalog) {
-        auto rows = conn_.query(mysql_queries::columns(in_list_));
-        size_t count = 0;
-        long current = -1;
-        std::string schema, table;
-        while (rows->next()) {
-            if (rows->text(0) != schema || rows->text(1) != table) {
-                schema = rows->text(0);
-                table = rows->text(1);
-                current = index_of(schema, table);
+        struct Found {
+            size_t relation;
+            int64_t position;
+            Column column;
+        };
+        std::vector<Found> found;
+        {
+            auto rows = conn_.query(mysql_queries::columns(in_list_));
+            long current = -1;
+            std::string schema, table;
+            while (rows->next()) {
+                if (rows->text(0) != schema || rows->text(1) != table) {
+                    schema = rows->text(0);
+                    table = rows->text(1);
+                    current = index_of(schema, table);
+                }
+                if (current < 0) continue;
+                Column col;
+                col.name = rows->text(2);
+                col.type = rows->text(3);
+                col.nullable = rows->text(4) == "YES";
+                found.push_back({static_cast<size_t>(current), rows->integer(5), std::move(col)});
             }
-            if (current < 0) continue;
-            Column col;
-            col.name = rows->text(2);
-            col.type = rows->text(3);
-            col.nullable = rows->text(4) == "YES";
-            catalog.relations[static_cast<size_t>(current)].columns.push_back(std::move(col));
-            ++count;
+            conn_.check_done();
         }
-        conn_.check_done();
-        note(count, "columns");
+        std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+            return a.relation != b.relation ? a.relation < b.relation : a.position < b.position;
+        });
+        for (auto &f : found) catalog.relations[f.relation].columns.push_back(std::move(f.column));
+        note(found.size(), "columns");
     }
 
     // Index counts, primary key columns, and the distinct counts that the
@@ -317,38 +330,48 @@ private:
             }
             conn_.check_done();
         }
-        auto rows = conn_.query(mysql_queries::key_columns(in_list_));
-        std::string current;
-        ForeignKey *fk = nullptr;
-        while (rows->next()) {
-            long from = index_of(rows->text(0), rows->text(1));
-            if (from < 0) continue;
-            Relation &rel = catalog.relations[static_cast<size_t>(from)];
-            std::string column = rows->text(3);
-            int col = rel.find_column(column);
-            if (col >= 0) rel.columns[static_cast<size_t>(col)].foreign_key = true;
-            std::string constraint = key(rows->text(0), rows->text(1)) + '\0' + rows->text(2);
-            if (constraint != current) {
-                current = constraint;
-                ++rel.fk_count;
-                fk = nullptr;
-                long to = index_of(rows->text(4), rows->text(5));
-                if (to >= 0) {
-                    ForeignKey edge;
-                    edge.from = static_cast<size_t>(from);
-                    edge.to = static_cast<size_t>(to);
-                    auto rule = rules.find(constraint);
-                    if (rule != rules.end()) edge.on_delete = rule->second;
-                    catalog.foreign_keys.push_back(std::move(edge));
-                    fk = &catalog.foreign_keys.back();
+        // Each key's columns, gathered by key and put in order here.
+        struct Key {
+            long from = -1;
+            std::string to_schema, to_table;
+            std::vector<std::tuple<int64_t, std::string, std::string>> columns;  // position, from, to
+        };
+        std::map<std::string, Key> keys;
+        {
+            auto rows = conn_.query(mysql_queries::key_columns(in_list_));
+            while (rows->next()) {
+                Key &k = keys[key(rows->text(0), rows->text(1)) + '\0' + rows->text(2)];
+                if (k.columns.empty()) {
+                    k.from = index_of(rows->text(0), rows->text(1));
+                    k.to_schema = rows->text(4);
+                    k.to_table = rows->text(5);
                 }
+                k.columns.emplace_back(rows->integer(7), rows->text(3), rows->text(6));
             }
-            if (fk != nullptr) {
-                fk->from_columns.push_back(std::move(column));
-                fk->to_columns.push_back(rows->text(6));
-            }
+            conn_.check_done();
         }
-        conn_.check_done();
+        for (auto &[constraint, k] : keys) {
+            if (k.from < 0) continue;
+            Relation &rel = catalog.relations[static_cast<size_t>(k.from)];
+            ++rel.fk_count;
+            std::sort(k.columns.begin(), k.columns.end());
+            for (const auto &[position, column, referenced] : k.columns) {
+                int col = rel.find_column(column);
+                if (col >= 0) rel.columns[static_cast<size_t>(col)].foreign_key = true;
+            }
+            long to = index_of(k.to_schema, k.to_table);
+            if (to < 0) continue;  // a database the map leaves out
+            ForeignKey edge;
+            edge.from = static_cast<size_t>(k.from);
+            edge.to = static_cast<size_t>(to);
+            auto rule = rules.find(constraint);
+            if (rule != rules.end()) edge.on_delete = rule->second;
+            for (auto &[position, column, referenced] : k.columns) {
+                edge.from_columns.push_back(std::move(column));
+                edge.to_columns.push_back(std::move(referenced));
+            }
+            catalog.foreign_keys.push_back(std::move(edge));
+        }
     }
 
     // Column statistics where the server keeps them and the user may read

@@ -1,5 +1,6 @@
 // The catalog queries of the MySQL/MariaDB reader, one per kind of fact,
-// each over every chosen database at once. `in` is a parenthesised list of
+// each over every chosen database at once. The big ones leave the order to
+// the reader (a sort of information_schema rows costs the server dearly). `in` is a parenthesised list of
 // the databases as escaped string literals: "('shop','hr')". Kept apart so
 // that the benchmark can time the mysql client on exactly these queries.
 #ifndef NOLVA_TOOLS_MYSQL_QUERIES_H
@@ -18,15 +19,13 @@ inline std::string tables(const std::string &in) {
 }
 
 inline std::string columns(const std::string &in) {
-    return "SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE "
-           "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA IN " + in +
-           " ORDER BY TABLE_SCHEMA, TABLE_NAME, ORDINAL_POSITION";
+    return "SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, ORDINAL_POSITION "
+           "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA IN " + in;
 }
 
 inline std::string indexes(const std::string &in) {
     return "SELECT TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX, COLUMN_NAME, CARDINALITY "
-           "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA IN " + in +
-           " ORDER BY TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX";
+           "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA IN " + in;
 }
 
 inline std::string delete_rules(const std::string &in) {
@@ -36,9 +35,8 @@ inline std::string delete_rules(const std::string &in) {
 
 inline std::string key_columns(const std::string &in) {
     return "SELECT TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME, REFERENCED_TABLE_SCHEMA, "
-           "REFERENCED_TABLE_NAME, REFERENCED_COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE "
-           "WHERE TABLE_SCHEMA IN " + in + " AND REFERENCED_TABLE_NAME IS NOT NULL "
-           "ORDER BY TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION";
+           "REFERENCED_TABLE_NAME, REFERENCED_COLUMN_NAME, ORDINAL_POSITION FROM information_schema.KEY_COLUMN_USAGE "
+           "WHERE TABLE_SCHEMA IN " + in + " AND REFERENCED_TABLE_NAME IS NOT NULL";
 }
 
 // MariaDB's engine-independent statistics: null share and distinct count.
