@@ -27,8 +27,9 @@ namespace {
 
 // A server that does not answer fails within this many seconds.
 constexpr unsigned connect_timeout_seconds = 10;
-// One reply of the server may take long on a very large catalog.
-constexpr unsigned read_timeout_seconds = 600;
+// A catalog query over 10,000 tables takes the server about a second; one
+// that has not answered after a minute is taken for a server that hangs.
+constexpr unsigned read_timeout_seconds = 60;
 
 // The databases the server keeps for itself: left out unless named exactly.
 bool is_system_database(const std::string &name) {
