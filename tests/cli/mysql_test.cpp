@@ -123,10 +123,13 @@ protected:
     // ~/.my.cnf) and no MYSQL_PWD, unless `extra` says otherwise.
     Env isolated(const Env &extra = {}) const {
         Env vars = {{"HOME", home_->path()}, {"MYSQL_PWD", ""}};
-        for (const auto &[name, value] : extra) {
-            auto it = std::find_if(vars.begin(), vars.end(), [&](const auto &v) { return v.first == name; });
-            if (it != vars.end()) it->second = value;
-            else vars.emplace_back(name, value);
+        for (const auto &var : extra) {
+            auto it = std::find_if(vars.begin(), vars.end(), [&](const auto &v) { return v.first == var.first; });
+            if (it != vars.end()) {
+                it->second = var.second;
+            } else {
+                vars.push_back(var);
+            }
         }
         return vars;
     }
@@ -326,6 +329,9 @@ TEST_F(MysqlFixture, MapOptions) {
     EXPECT_EQ(counted.nodes[db("sales") + ".events"]["data-row-estimate"], "3000");
     EXPECT_EQ(counted.nodes[db("sales") + ".orders"]["data-row-estimate"], "0");
     EXPECT_EQ(counted.nodes[db("sales") + ".customers"]["data-size-bytes"], "-1");
+    // Counting names each table in a statement: hostile names stay names.
+    MapView odd = map_of(url(db("sales")), {"--count-rows", "--schema", db("odd*")});
+    EXPECT_EQ(odd.nodes[db("odd `db'\"]]>") + ".we'ird \"tab`le\" ]]>"]["data-row-estimate"], "0");
 }
 
 TEST_F(MysqlFixture, WaysToGiveCredentials) {
