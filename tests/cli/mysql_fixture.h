@@ -1,7 +1,8 @@
 // The MySQL/MariaDB fixture of the CLI tests: four databases (one with a
 // hostile name, one the default map leaves out), every ON DELETE action that
 // InnoDB keeps, a key across databases, a composite key, views, comments, a
-// partitioned table, a MyISAM table (no foreign keys) and hostile names.
+// partitioned table, a MyISAM table (no foreign keys), a system-versioned
+// table, a sequence (not drawn) and hostile names.
 // "@P@" stands for a prefix that is new in every test run, "@ESC@" for the
 // escape character (0x1b).
 #ifndef NOLVA_TESTS_CLI_MYSQL_FIXTURE_H
@@ -61,6 +62,7 @@ PARTITION BY RANGE (YEAR(at)) (
     PARTITION pmax VALUES LESS THAN MAXVALUE
 );
 
+CREATE SEQUENCE `@P@sales`.order_numbers;
 CREATE TABLE `@P@sales`.legacy (id INT PRIMARY KEY, customers_id BIGINT) ENGINE=MyISAM COMMENT='No keys here';
 
 CREATE VIEW `@P@sales`.big_orders AS SELECT id, amount FROM `@P@sales`.orders WHERE amount > 100;
@@ -75,6 +77,11 @@ CREATE TABLE `@P@hr`.employees (
     FOREIGN KEY (manager_id) REFERENCES employees (id) ON DELETE RESTRICT,
     FOREIGN KEY (customer_id) REFERENCES `@P@sales`.customers (id) ON DELETE NO ACTION
 ) ENGINE=InnoDB;
+CREATE TABLE `@P@hr`.salaries (
+    employee_id INT NOT NULL,
+    amount DECIMAL(10,2),
+    FOREIGN KEY (employee_id) REFERENCES employees (id) ON DELETE CASCADE
+) ENGINE=InnoDB WITH SYSTEM VERSIONING;
 CREATE VIEW `@P@hr`.staff AS SELECT e.id, d.name FROM `@P@hr`.employees e JOIN `@P@hr`.departments d ON d.id = e.department_id;
 
 CREATE TABLE `@P@odd ``db'"]]>`.`we'ird "tab``le" ]]>` (

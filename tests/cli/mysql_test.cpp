@@ -178,13 +178,15 @@ TEST_F(MysqlFixture, ReaderKindsColumnsAndStatistics) {
     } kinds[] = {
         {db("sales"), "customers", RelationKind::table}, {db("sales"), "events", RelationKind::table},
         {db("sales"), "legacy", RelationKind::table},    {db("sales"), "big_orders", RelationKind::view},
-        {db("hr"), "staff", RelationKind::view},         {db("odd `db'\"]]>"), "we'ird \"tab`le\" ]]>", RelationKind::table},
+        {db("hr"), "staff", RelationKind::view},         {db("hr"), "salaries", RelationKind::table},         {db("odd `db'\"]]>"), "we'ird \"tab`le\" ]]>", RelationKind::table},
         {db("odd `db'\"]]>"), "ctl\t\x1btab", RelationKind::table},
     };
     for (const auto &k : kinds) {
         EXPECT_EQ(relation(c, k.schema, k.name).kind, k.kind) << printable(k.name);
     }
-    EXPECT_EQ(c.relations.size(), 14u);  // the partitions of events are not tables of their own
+    // The partitions of events are not tables of their own; a sequence is none.
+    EXPECT_EQ(c.relations.size(), 15u);
+    EXPECT_EQ(c.find(db("sales"), "order_numbers"), -1);
 
     const Relation &customers = relation(c, db("sales"), "customers");
     EXPECT_EQ(customers.comment, "People who buy");
@@ -270,6 +272,7 @@ TEST_F(MysqlFixture, MapShowsEveryForeignKeyWithItsAction) {
         {sales + "order_lines", sales + "orders", "order_id->id", "CASCADE"},
         {sales + "line_notes", sales + "order_lines", "order_id,line_no->order_id,line_no", "RESTRICT"},
         {hr + "employees", hr + "departments", "department_id->id", "SET NULL"},
+        {hr + "salaries", hr + "employees", "employee_id->id", "CASCADE"},
         {hr + "employees", sales + "customers", "customer_id->id", "NO ACTION"},  // across databases
         // The escape character comes out as U+FFFD; XML reads the tab as a blank.
         {odd + "ctl \xEF\xBF\xBDtab", odd + "we'ird \"tab`le\" ]]>", "parent->id", "CASCADE"},
@@ -358,7 +361,7 @@ TEST_F(MysqlFixture, WaysToGiveCredentials) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         MapView map = map_of(c.source, {}, c.vars);
-        EXPECT_EQ(map.nodes.size(), 3u);  // a user with SELECT alone reads the whole map
+        EXPECT_EQ(map.nodes.size(), 4u);  // a user with SELECT alone reads the whole map
     }
     server().exec("DROP USER '" + user + "'@'%'");
 }
