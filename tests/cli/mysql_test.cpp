@@ -273,6 +273,7 @@ TEST_F(MysqlFixture, MapShowsEveryForeignKeyWithItsAction) {
         {sales + "line_notes", sales + "order_lines", "order_id,line_no->order_id,line_no", "RESTRICT"},
         {hr + "employees", hr + "departments", "department_id->id", "SET NULL"},
         {hr + "salaries", hr + "employees", "employee_id->id", "CASCADE"},
+        {hr + "employees", hr + "employees", "manager_id->id", "RESTRICT"},  // a key to its own table
         {hr + "employees", sales + "customers", "customer_id->id", "NO ACTION"},  // across databases
         // The escape character comes out as U+FFFD; XML reads the tab as a blank.
         {odd + "ctl \xEF\xBF\xBDtab", odd + "we'ird \"tab`le\" ]]>", "parent->id", "CASCADE"},
@@ -285,7 +286,6 @@ TEST_F(MysqlFixture, MapShowsEveryForeignKeyWithItsAction) {
         EXPECT_EQ(edge->at("data-on-delete"), c.on_delete);
         EXPECT_EQ(edge->at("data-fk-type"), "declared");
     }
-    // A table's key to itself (employees.manager_id) has no line to draw.
     EXPECT_EQ(map.edges.size(), std::size(cases));
     EXPECT_EQ(map.nodes[hr + "employees"]["data-fk-count"], "3");
     Attrs &weird = map.nodes[odd + "we'ird \"tab`le\" ]]>"];

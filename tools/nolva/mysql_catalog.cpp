@@ -176,7 +176,7 @@ public:
         if (!conn_.try_exec("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY")) {
             conn_.exec("START TRANSACTION WITH CONSISTENT SNAPSHOT");
         }
-        choose_databases();
+        choose_databases(catalog);
         catalog.database = !source_.database.empty() ? source_.database
                            : databases_.size() == 1  ? databases_.front()
                            : !source_.host.empty()   ? source_.host
@@ -205,7 +205,7 @@ private:
     // The databases drawn: those the --schema patterns match (system ones
     // only when named exactly), else every user database with --all-schemas,
     // else the URI's; less those --exclude-schema matches.
-    void choose_databases() {
+    void choose_databases(Catalog &catalog) {
         auto rows = conn_.query(mysql_queries::databases());
         const auto &include = options_.schemas.include;
         while (rows->next()) {
@@ -228,6 +228,9 @@ private:
             for (const auto &pattern : options_.schemas.exclude) {
                 if (::fnmatch(pattern.c_str(), name.c_str(), 0) == 0) excluded = true;
             }
+            // What the server has, for the message of a filter that matches
+            // nothing: its own databases only when asked for.
+            if (!is_system_database(name) || wanted) catalog.schemas.push_back(name);
             if (wanted && !excluded) databases_.push_back(std::move(name));
         }
         conn_.check_done();
