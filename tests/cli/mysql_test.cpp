@@ -21,6 +21,7 @@
 #include "mysql_fixture.h"
 #include "mysql_source.h"
 #include "readers.h"
+#include "terminal_text.h"
 
 using namespace nolva::cli;
 using namespace clitest;
@@ -166,7 +167,7 @@ std::string MysqlFixture::prefix_;
 // The relation `schema`.`name` of `c`; a missing one fails the test.
 const Relation &relation(const Catalog &c, const std::string &schema, const std::string &name) {
     long i = c.find(schema, name);
-    if (i < 0) throw std::runtime_error("no relation " + printable(schema + "." + name));
+    if (i < 0) throw std::runtime_error("no relation " + visible(schema + "." + name));
     return c.relations[static_cast<size_t>(i)];
 }
 
@@ -182,7 +183,7 @@ TEST_F(MysqlFixture, ReaderKindsColumnsAndStatistics) {
         {db("odd `db'\"]]>"), "ctl\t\x1btab", RelationKind::table},
     };
     for (const auto &k : kinds) {
-        EXPECT_EQ(relation(c, k.schema, k.name).kind, k.kind) << printable(k.name);
+        EXPECT_EQ(relation(c, k.schema, k.name).kind, k.kind) << visible(k.name);
     }
     // The partitions of events are not tables of their own; a sequence is none.
     EXPECT_EQ(c.relations.size(), 15u);
@@ -279,7 +280,7 @@ TEST_F(MysqlFixture, MapShowsEveryForeignKeyWithItsAction) {
         {odd + "ctl \xEF\xBF\xBDtab", odd + "we'ird \"tab`le\" ]]>", "parent->id", "CASCADE"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(printable(c.from + " -> " + c.to));
+        SCOPED_TRACE(visible(c.from + " -> " + c.to));
         const Attrs *edge = map.edge(c.from, c.to);
         ASSERT_NE(edge, nullptr);
         EXPECT_EQ(edge->at("data-fk-columns"), c.columns);

@@ -20,6 +20,7 @@
 #include "mysql_queries.h"
 #include "progress.h"
 #include "readers.h"
+#include "terminal_text.h"
 
 namespace nolva::cli {
 
@@ -70,7 +71,7 @@ std::string one_line(const char *message) {
     std::string text = message ? message : "";
     size_t newline = text.find('\n');
     if (newline != std::string::npos) text.erase(newline);
-    return text.empty() ? "unknown error" : printable(text);
+    return text.empty() ? "unknown error" : visible(text);
 }
 
 class Connection {
@@ -184,20 +185,34 @@ public:
         if (!databases_.empty()) {
             for (const auto &name : databases_) in_list_ += (in_list_.empty() ? "" : ",") + conn_.literal(name);
             in_list_ = "(" + in_list_ + ")";
+            step("reading relations");
             read_tables(catalog);
             note(catalog.relations.size(), "relations");
+            step("reading columns");
             read_columns(catalog);
+            step("reading indexes");
             read_indexes(catalog);
+            step("reading keys");
             read_foreign_keys(catalog);
             note(catalog.foreign_keys.size(), "foreign keys");
+            step("reading statistics");
             read_statistics(catalog);
-            if (options_.count_rows) count_rows(catalog);
+            if (options_.count_rows) {
+                step("counting rows");
+                count_rows(catalog);
+            }
         }
         conn_.exec("COMMIT");
         return catalog;
     }
 
 private:
+    // Each query is a step of its own, so that --verbose shows where the
+    // time of a big catalog goes.
+    void step(const char *name) {
+        if (options_.progress) options_.progress->step(name);
+    }
+
     void note(size_t count, const char *what) {
         if (options_.progress) options_.progress->detail(std::to_string(count) + " " + what);
     }
@@ -403,7 +418,7 @@ private:
     void count_rows(Catalog &catalog) {
         for (auto &rel : catalog.relations) {
             if (rel.kind != RelationKind::table) continue;
-            if (options_.progress) options_.progress->detail("counting rows of " + rel.name);
+            if (options_.progress) options_.progress->detail("counting rows of " + visible(rel.name));
             auto rows = conn_.query("SELECT COUNT(*) FROM " + quote_ident(rel.schema) + "." + quote_ident(rel.name));
             if (rows->next()) rel.row_estimate = rows->integer(0);
             while (rows->next()) {

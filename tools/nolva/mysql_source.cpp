@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "errors.h"
+#include "terminal_text.h"
 
 namespace nolva::cli {
 
@@ -31,23 +32,6 @@ std::string percent_decode(std::string_view s) {
 }
 
 }  // namespace
-
-std::string printable(const std::string &text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7f) {
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
 
 bool is_mysql_source(const std::string &source) {
     return source.starts_with("mysql://") || source.starts_with("mariadb://");
@@ -120,7 +104,7 @@ MysqlSource parse_mysql_source(const std::string &uri) {
             if (value.empty()) fail("'socket' needs the path of the server's socket");
             src.socket = std::move(value);
         } else {
-            fail("unknown parameter '" + printable(key) + "' (known: socket)");
+            fail("unknown parameter '" + visible(key) + "' (known: socket)");
         }
     }
     if (!src.socket.empty() && !src.host.empty() && src.host != "localhost") {
@@ -142,7 +126,7 @@ std::string MysqlSource::shown() const {
     if (port != 0) out += ":" + std::to_string(port);
     if (!database.empty()) out += "/" + database;
     if (!socket.empty()) out += "?socket=" + socket;
-    return printable(out);
+    return visible(out);
 }
 
 }  // namespace nolva::cli

@@ -27,7 +27,7 @@ struct MysqlSource {
     std::string socket;                  // empty: the default
 
     // The source as it may be shown in a message: built from the parts, the
-    // password as "***", control characters as \xNN.
+    // password as "***", control characters spelled out.
     std::string shown() const;
 };
 
@@ -37,10 +37,6 @@ bool is_mysql_source(const std::string &source);
 // Parses a mysql:// or mariadb:// URI. A malformed one throws Failure with a
 // message that does not quote the URI (it may hold a password).
 MysqlSource parse_mysql_source(const std::string &uri);
-
-// `text` with control characters (and DEL) written as \xNN, so that a
-// hostile name cannot drive a terminal.
-std::string printable(const std::string &text);
 
 }  // namespace nolva::cli
 
