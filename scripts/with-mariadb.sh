@@ -88,7 +88,7 @@ for _ in 1 2 3 4 5 6 7 8; do
 done
 if [ -z "$started" ]; then
   echo "with-mariadb: the server did not start:" >&2
-  tail -n 20 "$tmp/error.log" >&2 || true
+  tail -n 20 "$tmp/startup.log" "$tmp/error.log" >&2 2>/dev/null || true
   exit 1
 fi
 
