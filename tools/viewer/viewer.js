@@ -2239,7 +2239,7 @@
   }
 
   // ------------------------------------------- hook for the feature modules
-  // Focus, key paths, set search, export and the history entries live in
+  // The neighbourhood focus, key paths, set search and export live in
   // modules of their own (features.js and the logic beside it); they reach
   // the map only through this object.
   var features = null;
