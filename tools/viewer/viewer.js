@@ -670,7 +670,7 @@
   var overlayMembers = new Set(); // tables drawn in the overlay
   var detail = { enabled: false, columnsAt: 0.6, labelsAt: 0.3, columns: true, labels: true };
   // Beyond this scale keys are drawn without dash patterns (see updateDashes).
-  var dashes = { plainAt: 0.5, plain: false };
+  var dashes = { plainAt: 0, plain: false };
   var frameRequested = false;
   var ZOOM_STEP = 1.4;
 
@@ -752,13 +752,14 @@
     var fit = fitScale({ w: screen.w, h: screen.h });
     limits.min = Math.min(fit / 4, 0.5);
     limits.max = Math.max(16, fit * 4);
-    dashes.plainAt = Math.min(0.5, fit * 2);
+    dashes.plainAt = fit * 2;
   }
 
   // A dash pattern is drawn dash by dash along the whole line, on screen or
   // not: close up, the keys of a table referenced by thousands run for tens
   // of thousands of pixels each and would take seconds per frame. Beyond
-  // twice the fitted scale (or half size) inferred keys are therefore told
+  // twice the fitted scale (where no line is longer than about twice the
+  // window) inferred keys are therefore told
   // from declared ones by colour and weight instead of dashes (see the
   // stylesheet's nv-plain rules). One class on the map switches it; only the
   // dashed shapes depend on it, so only they are restyled.
