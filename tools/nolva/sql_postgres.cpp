@@ -139,6 +139,7 @@ struct PgRelation {
     std::string comment;
     bool has_comment = false;
     uint32_t indexes = 0;
+    long primary_key = -1;  // its primary key among the constraints
 
     int find(const std::string &column) const {
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -341,10 +342,9 @@ private:
     }
 
     std::vector<std::string> primary_key_of(size_t rel) const {
-        for (const auto &con : constraints_) {
-            if (!con.dropped && con.rel == rel && con.type == 'p') return con.columns;
-        }
-        return {};
+        long key = rels_[rel].primary_key;
+        if (key < 0 || constraints_[static_cast<size_t>(key)].dropped) return {};
+        return constraints_[static_cast<size_t>(key)].columns;
     }
 
     void rename_relation(size_t rel, const std::string &schema, const std::string &name) {
@@ -421,6 +421,7 @@ private:
                     int col = rels_[rel].find(name);
                     if (col >= 0) rels_[rel].columns[static_cast<size_t>(col)].not_null = true;
                 }
+                rels_[rel].primary_key = static_cast<long>(constraints_.size());
             }
             ++rels_[rel].indexes;
             constraints_.push_back(std::move(c));
@@ -1226,13 +1227,22 @@ SqlDialect guess_sql_dialect(const std::vector<SqlScript> &scripts) {
     static const std::set<std::string> shared = {"CreateStmt", "ViewStmt", "IndexStmt", "InsertStmt", "DropStmt",
                                                  "TransactionStmt", "SelectStmt", "UpdateStmt", "DeleteStmt",
                                                  "CreateTrigStmt", "RenameStmt", "AlterTableStmt"};
-    size_t postgres = 0, sqlite = 0;
+    // The first statements tell: a dump or a migration shows its dialect
+    // early, and a long file is not parsed twice. Only the beginning of
+    // each file is looked at.
+    constexpr size_t enough = 500;
+    size_t postgres = 0, sqlite = 0, seen = 0;
+    constexpr size_t prefix = 256 * 1024;
     for (const auto &script : scripts) {
-        std::string text = script.text;
+        bool cut = script.text.size() > prefix;
+        std::string text = script.text.substr(0, prefix);
         blank_meta_commands(text);
-        for (const Span &span : split_statements(text)) {
+        std::vector<Span> spans = split_statements(text);
+        if (cut && !spans.empty()) spans.pop_back();  // may end mid-statement
+        for (const Span &span : spans) {
             size_t start = statement_start(text, span.begin);
             if (start >= span.end) continue;
+            if (++seen > enough) break;
             Parsed parsed = parse_statement(text.substr(start, span.end - start));
             if (!parsed.error.empty()) {
                 ++sqlite;
