@@ -1071,15 +1071,42 @@ std::vector<Span> split_statements(const std::string &text) {
     return spans;
 }
 
-// Blanks out psql meta-commands: a line that starts with a backslash
-// between two statements (such as the \restrict lines that pg_dump writes)
-// is for psql, not for the server. Strings, quoted names, dollar-quoted
+// The words of a statement's text, lower-cased, for the few keyword checks
+// that the lexer below needs (identifiers in quotes are not words here).
+std::vector<std::string> plain_words(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (!word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+// True for "COPY ... FROM stdin", whose data lines follow the statement up
+// to a line "\.".
+bool copies_from_stdin(std::string_view statement) {
+    std::vector<std::string> words = plain_words(statement);
+    return words.size() >= 3 && words.front() == "copy" && words.back() == "stdin" &&
+           words[words.size() - 2] == "from";
+}
+
+// Blanks out what is for psql rather than the server: meta-commands (a line
+// that starts with a backslash between two statements, such as the
+// \restrict lines that pg_dump writes) and the data lines that follow a
+// COPY ... FROM stdin up to "\.". Strings, quoted names, dollar-quoted
 // bodies and comments are stepped over, so a backslash inside them stays.
-// Offsets are kept: every blanked byte becomes a space. Returns how many
-// lines were blanked.
-size_t blank_meta_commands(std::string &text) {
-    size_t count = 0;
+// Offsets are kept: every blanked byte becomes a space. Counts the
+// meta-commands and the data blocks blanked.
+void blank_psql_parts(std::string &text, size_t &meta_commands, size_t &data_blocks) {
+    size_t &count = meta_commands;
     bool between = true;  // no part of a statement seen since the last ';'
+    size_t statement_begin = 0;
     size_t i = 0;
     const size_t n = text.size();
     auto line_start = [&](size_t at) { return at == 0 || text[at - 1] == '\n'; };
@@ -1106,6 +1133,7 @@ size_t blank_meta_commands(std::string &text) {
             }
         } else if (c == '\'' || c == '"') {
             bool escapes = c == '\'' && i > 0 && (text[i - 1] == 'E' || text[i - 1] == 'e');
+            if (between) statement_begin = i;
             between = false;
             ++i;
             while (i < n) {
@@ -1127,6 +1155,7 @@ size_t blank_meta_commands(std::string &text) {
             while (j < n && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) ++j;
             bool tag = j < n && text[j] == '$' && !(i > 0 && (std::isalnum(static_cast<unsigned char>(text[i - 1])) ||
                                                               text[i - 1] == '_'));
+            if (between) statement_begin = i;
             between = false;
             if (!tag || (j > i + 1 && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
                 ++i;  // $1 and the like
@@ -1138,13 +1167,35 @@ size_t blank_meta_commands(std::string &text) {
         } else {
             if (c == ';') {
                 between = true;
+                if (copies_from_stdin(std::string_view(text).substr(statement_begin, i - statement_begin))) {
+                    // The data starts on the next line and ends with "\.".
+                    size_t line = text.find('\n', i);
+                    size_t at = line == std::string::npos ? n : line + 1;
+                    while (at < n) {
+                        size_t end = text.find('\n', at);
+                        if (end == std::string::npos) end = n;
+                        bool last = text.compare(at, 2, "\\.") == 0 && (end - at == 2 || (end - at == 3 && text[at + 2] == '\r'));
+                        for (size_t k = at; k < end; ++k) text[k] = ' ';
+                        at = end + 1;
+                        if (last) break;
+                    }
+                    ++data_blocks;
+                    i = std::min(at, n);
+                    continue;
+                }
             } else if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f')) {
+                if (between) statement_begin = i;
                 between = false;
             }
             ++i;
         }
     }
-    return count;
+}
+
+size_t blank_meta_commands(std::string &text) {
+    size_t meta = 0, data = 0;
+    blank_psql_parts(text, meta, data);
+    return meta;
 }
 
 // One statement parsed: its node kind and tree, or the parser's error.
@@ -1176,10 +1227,11 @@ Parsed parse_statement(const std::string &sql) {
 template <typename Each>
 void for_each_statement(const SqlScript &script, const SqlOptions &options, SqlSummary &summary, Each each) {
     std::string text = script.text;
-    if (size_t meta = blank_meta_commands(text)) {
-        summary.ignored["psql meta-commands"] += meta;
-        summary.statements += meta;
-    }
+    size_t meta = 0, data = 0;
+    blank_psql_parts(text, meta, data);
+    if (meta) summary.ignored["psql meta-commands"] += meta;
+    if (data) summary.ignored["COPY data blocks"] += data;
+    summary.statements += meta;
     for (const Span &span : split_statements(text)) {
         size_t start = statement_start(text, span.begin);
         if (start >= span.end) continue;
