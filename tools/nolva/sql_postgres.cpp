@@ -1174,7 +1174,9 @@ void blank_psql_parts(std::string &text, size_t &meta_commands, size_t &data_blo
                     while (at < n) {
                         size_t end = text.find('\n', at);
                         if (end == std::string::npos) end = n;
-                        bool last = text.compare(at, 2, "\\.") == 0 && (end - at == 2 || (end - at == 3 && text[at + 2] == '\r'));
+                        size_t length = end - at;
+                        bool last = text.compare(at, 2, "\\.") == 0 &&
+                                    (length == 2 || (length == 3 && text[at + 2] == '\r'));
                         for (size_t k = at; k < end; ++k) text[k] = ' ';
                         at = end + 1;
                         if (last) break;
