@@ -254,13 +254,18 @@ int run_map(std::span<const std::string> args) {
     progress.step("reading catalog");
     Catalog catalog;
     if (sql) {
-        SqlSummary summary;
-        catalog = read_sql_catalog(load_sql_scripts(parsed.positional), sql_options, read, summary);
-        catalog.database = sql_database_name(source);
-        if (summary.guessed && !quiet) {
-            std::fprintf(stderr, "nolva: note: read the SQL as %s (guessed from its content; --dialect sets it)\n",
-                         dialect_name(summary.dialect));
+        std::vector<SqlScript> scripts = load_sql_scripts(parsed.positional);
+        if (sql_options.dialect == SqlDialect::guess) {
+            // Said before reading, so that it explains any failure that follows.
+            sql_options.dialect = guess_sql_dialect(scripts);
+            if (!quiet) {
+                std::fprintf(stderr, "nolva: note: read the SQL as %s (guessed from its content; --dialect sets it)\n",
+                             dialect_name(sql_options.dialect));
+            }
         }
+        SqlSummary summary;
+        catalog = read_sql_catalog(scripts, sql_options, read, summary);
+        catalog.database = sql_database_name(source);
         if (parsed.flag("verbose", false)) std::fputs(sql_summary_text(summary).c_str(), stderr);
     } else if (postgres) {
         catalog = read_postgres_catalog(source, read);

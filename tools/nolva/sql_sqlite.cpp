@@ -160,7 +160,9 @@ Catalog read_sqlite_scripts(const std::vector<SqlScript> &scripts, const SqlOpti
             }
             sqlite3_stmt *stmt = nullptr;
             const char *tail = nullptr;
-            rc = sqlite3_prepare_v2(db, text.c_str() + start, static_cast<int>(text.size() - start), &stmt, &tail);
+            // Given a length, SQLite copies all the rest of the text first:
+            // quadratic on a long file. The text ends with a NUL anyway.
+            rc = sqlite3_prepare_v2(db, text.c_str() + start, -1, &stmt, &tail);
             if (rc != SQLITE_OK) {
                 int at = sqlite3_error_offset(db);
                 std::string message = screening.refusal.empty() ? sqlite3_errmsg(db) : screening.refusal;
