@@ -241,6 +241,9 @@ TEST(SqlFiles, WrongCommandLines) {
         {{"map", dir.file("s.sql"), dir.file("x.db")}, 2, "takes one SOURCE"},
         {{"map", dir.file("missing.sql")}, 1, dir.file("missing.sql") + ": no such file"},
         {{"map", "-", "-"}, 1, "standard input given twice"},
+        // The map never replaces the schema it is drawn from, however spelt.
+        {{"map", dir.file("s.sql"), "-o", dir.path() + "/./s.sql"}, 1, "the map would replace it"},
+        {{"map", dir.path(), "-o", dir.file("s.sql")}, 1, "the map would replace it"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -248,6 +251,7 @@ TEST(SqlFiles, WrongCommandLines) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+    EXPECT_EQ(read_file(dir.file("s.sql")), "CREATE TABLE t (x);");
 }
 
 }  // namespace

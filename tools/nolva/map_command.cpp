@@ -246,6 +246,7 @@ int run_map(std::span<const std::string> args) {
 
     // The output is opened first so that an unwritable place is reported
     // before the catalog is read.
+    if (sql) refuse_output_onto_sources(parsed.value("output").value_or(""), parsed.positional);
     Output out(parsed.value("output").value_or(""));
     bool quiet = parsed.flag("quiet", false);
     Progress progress(!quiet && Progress::stderr_is_terminal(), parsed.flag("verbose", false));
