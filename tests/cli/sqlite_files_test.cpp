@@ -132,6 +132,7 @@ TEST(SqliteFiles, MessagesNameTheRealCause) {
     make_sqlite(dir.file("closed/in.db"), "CREATE TABLE t (x);");
     ::chmod(dir.path().c_str(), 0755);
 
+    write_file(dir.file("empty.db"), "");
     std::string sub = dir.file("odd?name=1&mode=rw.db");  // URI characters in a path stay a path
     make_sqlite(sub, "CREATE TABLE t (x);");
     struct Case {
@@ -152,6 +153,8 @@ TEST(SqliteFiles, MessagesNameTheRealCause) {
         {dir.file("closed/in.db"), {}, true, dir.file("closed/in.db") + ": permission denied on its directory"},
         {dir.file("ok.db"), {{"x", dir.file("notes.txt")}}, false,
          dir.file("notes.txt") + ": not a SQLite database (file is not a database)"},
+        {dir.file("empty.db"), {}, false, dir.file("empty.db") + ": empty file, not a SQLite database"},
+        {dir.file("ok.db"), {{"x", "/dev/null"}}, false, "/dev/null: not a regular file, not a SQLite database file"},
         {dir.file("ok.db"), {{"x", sub}}, false, ""},
         {sub, {}, false, ""},
     };

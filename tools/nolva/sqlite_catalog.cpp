@@ -102,6 +102,7 @@ std::string inspect_file(const std::string &path) {
     }
     if (S_ISDIR(st.st_mode)) throw Failure(path + ": is a directory, not a SQLite database file");
     if (!S_ISREG(st.st_mode)) throw Failure(path + ": not a regular file, not a SQLite database file");
+    if (st.st_size == 0) throw Failure(path + ": empty file, not a SQLite database");
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         int err = errno;
