@@ -28,6 +28,7 @@ test_packages=(
   postgresql postgresql-common                # a throwaway server for the CLI tests (pg_virtualenv)
   clang libclang-rt-14-dev                    # the clang build and the libFuzzer targets
   valgrind
+  python3 python3-jsonschema                  # SARIF output checked against its schema
   locales                                     # a comma-decimal locale for the locale-independence test
   chromium fonts-dejavu-core                  # the map viewer's browser tests
   graphviz                                    # the peer layouts that the map benchmark compares with

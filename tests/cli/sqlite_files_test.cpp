@@ -153,8 +153,8 @@ TEST(SqliteFiles, MessagesNameTheRealCause) {
         {dir.file("closed/in.db"), {}, true, dir.file("closed/in.db") + ": permission denied on its directory"},
         {dir.file("ok.db"), {{"x", dir.file("notes.txt")}}, false,
          dir.file("notes.txt") + ": not a SQLite database (file is not a database)"},
-        {dir.file("empty.db"), {}, false, dir.file("empty.db") + ": empty file, not a SQLite database"},
-        {dir.file("ok.db"), {{"x", "/dev/null"}}, false, "/dev/null: not a regular file, not a SQLite database file"},
+        {dir.file("empty.db"), {}, false, dir.file("empty.db") + ": is empty, not a SQLite database"},
+        {dir.file("ok.db"), {{"x", "/dev/null"}}, false, "/dev/null: is a character device, not a SQLite database file"},
         {dir.file("ok.db"), {{"x", sub}}, false, ""},
         {sub, {}, false, ""},
     };

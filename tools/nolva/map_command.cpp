@@ -12,9 +12,13 @@
 #include "errors.h"
 #include "graph.h"
 #include "infer_fks.h"
+#include "input_file.h"
 #include "output.h"
 #include "progress.h"
 #include "readers.h"
+#include "same_file.h"
+#include "schema_match.h"
+#include "source_display.h"
 #include "sql_scripts.h"
 
 namespace nolva::cli {
@@ -67,6 +71,9 @@ std::string map_help() {
            "The database is opened read-only and only its catalog and statistics are\n"
            "read; no table is scanned unless --count-rows asks for exact counts.\n"
            "\n"
+           "-o replaces a file whole (a symbolic link's target, keeping the link), writes\n"
+           "a device or a named pipe in place, and never writes over the source or an\n"
+           "attached file. A SQLite file must be a regular, non-empty file.\n"
            "SQL files are read in the SQLite or the PostgreSQL dialect (--dialect; when\n"
            "it is not given, a note says which one the content suggested). SQLite\n"
            "statements run in a private in-memory database that refuses anything that\n"
@@ -91,15 +98,25 @@ std::string map_help() {
            "         grows to hold them.\n"
            "  auto   lays the map out both ways and keeps the one with fewer key\n"
            "         crossings, stacked tables and overlapping or cut names; maps of\n"
-           "         more than 1500 tables get the ring layout without trying force.\n"
+           "         more than 1000 tables get the ring layout without trying force.\n"
            "\n"
            "Exit status: 0 on success, 1 when the source cannot be read or the map\n"
            "cannot be written (no partial file is left), 2 for a wrong command line.\n";
 }
 
+// An --attach value written as a URL: only SQLite files can be attached,
+// and the URL is shown rebuilt from its parts, without its password.
+void refuse_url_attachment(const std::string &value) {
+    struct stat st {};
+    if (url_scheme(value).empty() || ::stat(value.c_str(), &st) == 0) return;
+    throw UsageError("'--attach' reads SQLite files only, not " + display_url(value),
+                     "give the path of a SQLite database file");
+}
+
 std::vector<Attachment> parse_attachments(const std::vector<std::string> &values) {
     std::vector<Attachment> attachments;
     for (const auto &value : values) {
+        refuse_url_attachment(value);
         // NAME=FILE, or FILE alone, shown as the schema named after the file.
         size_t eq = value.find('=');
         struct stat st {};
@@ -109,6 +126,7 @@ std::vector<Attachment> parse_attachments(const std::vector<std::string> &values
         } else {
             a = {value.substr(0, eq), value.substr(eq + 1)};
         }
+        refuse_url_attachment(a.path);
         if (a.schema.empty() || a.path.empty()) {
             throw UsageError("invalid value '" + value + "' for '--attach': expected NAME=FILE or FILE");
         }
@@ -126,6 +144,29 @@ std::vector<Attachment> parse_attachments(const std::vector<std::string> &values
         attachments.push_back(std::move(a));
     }
     return attachments;
+}
+
+// A second SOURCE word: most often a database file meant to be attached,
+// or a connection string that lost its quotes.
+UsageError extra_sources(const std::vector<std::string> &words) {
+    std::string message = "'nolva map' takes one SOURCE, got " + std::to_string(words.size()) + " ('" +
+                          words[1] + "' is extra)";
+    struct stat st {};
+    if (::stat(words[1].c_str(), &st) == 0 || words[1].find('=') == std::string::npos) {
+        return UsageError(message, "to read another SQLite file too, attach it: --attach " + words[1]);
+    }
+    return UsageError(message, "quote a connection string that holds blanks");
+}
+
+// A SOURCE written as a URL of a kind nolva cannot read. It is shown
+// without its password, rebuilt from its parts.
+void refuse_unknown_scheme(const std::string &source) {
+    std::string scheme = url_scheme(source);
+    if (scheme.empty() || scheme == "postgresql" || scheme == "postgres") return;
+    struct stat st {};
+    if (::stat(source.c_str(), &st) == 0) return;  // a file with an odd name
+    throw UsageError("unsupported source scheme '" + scheme + "' in " + display_url(source),
+                     "SOURCE is a SQLite file or a PostgreSQL connection string (postgresql://...)");
 }
 
 std::string counted(size_t n, const char *what) { return std::to_string(n) + " " + what; }
@@ -168,12 +209,9 @@ int run_map(std::span<const std::string> args) {
     }
     bool sql = !parsed.positional.empty() &&
                std::all_of(parsed.positional.begin(), parsed.positional.end(), is_sql_source);
-    if (parsed.positional.size() > 1 && !sql) {
-        throw UsageError("'nolva map' takes one SOURCE, got " + std::to_string(parsed.positional.size()) +
-                             " ('" + parsed.positional[1] + "' is extra)",
-                         "quote a connection string that holds blanks");
-    }
+    if (parsed.positional.size() > 1 && !sql) throw extra_sources(parsed.positional);
     const std::string &source = parsed.positional[0];
+    if (!sql) refuse_unknown_scheme(source);
     bool postgres = !sql && is_postgres_source(source);
     SqlOptions sql_options;
     if (auto dialect = parsed.value("dialect")) {
@@ -245,10 +283,19 @@ int run_map(std::span<const std::string> args) {
     bool html = parsed.flag("html", false);
     if (parsed.given("title") && !html) throw UsageError("'--title' applies to '--html' pages only");
 
-    // The output is opened first so that an unwritable place is reported
-    // before the catalog is read.
-    if (sql) refuse_output_onto_sources(parsed.value("output").value_or(""), parsed.positional);
-    Output out(parsed.value("output").value_or(""));
+    // Every check that needs no reading comes first: the kind of the files,
+    // an output that would replace an input, an unwritable place.
+    std::string output = output_name(parsed.value("output"));
+    if (sql) {
+        refuse_output_onto_sources(output, parsed.positional);
+    } else if (!postgres) {
+        std::vector<std::string> inputs = {source};
+        for (const auto &a : attachments) inputs.push_back(a.path);
+        refuse_repeated_inputs(inputs);
+        for (const auto &input : inputs) require_database_file(input);
+        refuse_output_over_inputs(output, inputs);
+    }
+    Output out(output);
     bool quiet = parsed.flag("quiet", false);
     Progress progress(!quiet && Progress::stderr_is_terminal(), parsed.flag("verbose", false));
     read.progress = &progress;
@@ -274,12 +321,13 @@ int run_map(std::span<const std::string> args) {
     } else {
         catalog = read_sqlite_catalog(source, attachments, read);
     }
+    require_schema_match(read.schemas, catalog.schemas);
     if (parsed.flag("infer-fks", false)) infer_foreign_keys(catalog);
 
     progress.step("building map");
     SchemaMap map(catalog, settings);
     progress.step("layout");
-    const Layout used = map.layout();
+    const Layout used = map.layout(&progress);
     progress.step("writing");
     if (html) {
         std::string title = parsed.value("title").value_or(catalog.database);

@@ -95,7 +95,9 @@ struct TypeInfo {
     bool serial = false;  // serial types: an integer that is NOT NULL
 };
 
-TypeInfo format_type(const JsonValue &type) {
+// `type_schema(name)`: the schema of a user-defined type named without one,
+// found along the search_path, or empty when the statements created none.
+TypeInfo format_type(const JsonValue &type, const std::function<std::string(const std::string &)> &type_schema) {
     std::vector<std::string> names = strings_of(type["names"]);
     std::vector<int64_t> mods = typmods_of(type);
     TypeInfo info;
@@ -106,16 +108,16 @@ TypeInfo format_type(const JsonValue &type) {
         else if (last == "bigserial" || last == "serial8") info = {"bigint", true};
         else if (last == "smallserial" || last == "serial2") info = {"smallint", true};
         else if (auto b = builtin_type(last, mods)) info.text = *b;
+        else if (std::string schema = type_schema(last); !schema.empty())
+            info.text = with_mods(quote_if_needed(schema) + "." + quote_if_needed(last), mods);
         else info.text = with_mods(quote_if_needed(last), mods);
     } else if (names.size() == 2 && names[0] == "pg_catalog") {
         auto b = builtin_type(last, mods);
         info.text = b ? *b : with_mods(quote_if_needed(last), mods);
     } else {
-        // A type of another schema is shown qualified unless it is on the
-        // default search path ("public").
-        std::string shown = quote_if_needed(last);
-        if (names[names.size() - 2] != "public") shown = quote_if_needed(names[names.size() - 2]) + "." + shown;
-        info.text = with_mods(shown, mods);
+        // The live reader sets its search_path to pg_catalog alone, so
+        // format_type() names the schema of every other type.
+        info.text = with_mods(quote_if_needed(names[names.size() - 2]) + "." + quote_if_needed(last), mods);
     }
     if (!type["arrayBounds"].items().empty()) info.text += "[]";
     return info;
@@ -182,6 +184,10 @@ using Scope = std::vector<std::pair<std::string, std::vector<PgColumn>>>;
 
 class PgModel {
 public:
+    PgModel() = default;
+    PgModel(const PgModel &) = delete;  // type_schema_ refers to this model
+    PgModel &operator=(const PgModel &) = delete;
+
     SqlSummary *summary = nullptr;
 
     // Applies one parsed statement; throws StatementError.
@@ -199,11 +205,18 @@ public:
         if (kind == "CommentStmt") return comment(node);
         if (kind == "VariableSetStmt") return set_variable(node);
         if (kind == "SelectStmt" && set_config(node)) return;
+        if (kind == "CreateEnumStmt" || kind == "CreateRangeStmt") return create_type(strings_of(node["typeName"]));
+        if (kind == "CreateDomainStmt") return create_type(strings_of(node["domainname"]));
+        if (kind == "CompositeTypeStmt") {
+            const JsonValue &range = node["typevar"];
+            return create_type({creation_schema(range), range["relname"].text()});
+        }
         ignore(kind);
     }
 
     Catalog catalog(const ReadOptions &read) const {
         Catalog out;
+        out.schemas.assign(schemas_.begin(), schemas_.end());
         std::vector<long> drawn(rels_.size(), -1);
         std::vector<size_t> order;
         for (size_t i = 0; i < rels_.size(); ++i) {
@@ -279,6 +292,28 @@ private:
     void applied() { ++summary->applied; }
 
     // ------------------------------------------------------ names
+
+    void create_type(std::vector<std::string> names) {
+        if (names.empty()) return;
+        std::string schema = names.size() >= 2 ? names[names.size() - 2] : "";
+        if (schema.empty()) {
+            for (const auto &s : search_path_) {
+                if (s != "pg_catalog" && s != "$user" && s != "pg_temp") {
+                    schema = s;
+                    break;
+                }
+            }
+        }
+        types_.insert((schema.empty() ? std::string("public") : schema) + '\0' + names.back());
+        applied();
+    }
+
+    std::string find_type_schema(const std::string &name) const {
+        for (const auto &s : search_path_) {
+            if (types_.count(s + '\0' + name)) return s;
+        }
+        return {};
+    }
 
     std::string creation_schema(const JsonValue &range) const {
         const std::string &schema = range["schemaname"].text();
@@ -368,6 +403,7 @@ private:
         r.schema = schema;
         r.name = name;
         r.kind = kind;
+        schemas_.insert(schema);
         rels_.push_back(std::move(r));
         by_name_[schema + '\0' + name] = rels_.size() - 1;
         return rels_.size() - 1;
@@ -381,7 +417,7 @@ private:
             if (if_not_exists) return;
             throw StatementError{"column " + quote_if_needed(name) + " already exists", def["location"].integer()};
         }
-        TypeInfo type = format_type(def["typeName"]);
+        TypeInfo type = format_type(def["typeName"], type_schema_);
         PgColumn col;
         col.name = name;
         col.type = type.text;
@@ -491,6 +527,7 @@ private:
 
     void create_schema(const JsonValue &stmt) {
         const std::string &name = stmt["schemaname"].text();
+        schemas_.insert(name);
         // CREATE SCHEMA s CREATE TABLE ...: the elements are created in s.
         if (!stmt["schemaElts"].items().empty()) {
             std::vector<std::string> saved = search_path_;
@@ -580,7 +617,7 @@ private:
         } else if (!expr["TypeCast"].is_null()) {
             const JsonValue &cast = expr["TypeCast"];
             PgColumn inner = expression(cast["arg"], scope);
-            out.type = format_type(cast["typeName"]).text;
+            out.type = format_type(cast["typeName"], type_schema_).text;
             std::vector<std::string> names = strings_of(cast["typeName"]["names"]);
             out.name = !cast["arg"]["ColumnRef"].is_null() || !cast["arg"]["FuncCall"].is_null()
                            ? inner.name
@@ -782,7 +819,7 @@ private:
             } else if (sub == "AT_AlterColumnType") {
                 if (need_column()) {
                     rels_[rel].columns[static_cast<size_t>(col)].type =
-                        format_type(cmd["def"]["ColumnDef"]["typeName"]).text;
+                        format_type(cmd["def"]["ColumnDef"]["typeName"], type_schema_).text;
                 }
             } else if (sub == "AT_AttachPartition") {
                 size_t part = require(cmd["def"]["PartitionCmd"]["name"]);
@@ -805,6 +842,7 @@ private:
         const std::string &new_name = stmt["newname"].text();
         if (type == "OBJECT_SCHEMA") {
             const std::string &old_name = stmt["subname"].text();
+            if (schemas_.erase(old_name)) schemas_.insert(new_name);
             for (size_t i = 0; i < rels_.size(); ++i) {
                 if (!rels_[i].dropped && rels_[i].schema == old_name) rename_relation(i, new_name, rels_[i].name);
             }
@@ -869,6 +907,7 @@ private:
             if (stmt["missing_ok"].boolean()) return applied();
             require(stmt["relation"]);
         }
+        schemas_.insert(stmt["newschema"].text());
         rename_relation(static_cast<size_t>(found), stmt["newschema"].text(), rels_[static_cast<size_t>(found)].name);
         applied();
     }
@@ -891,6 +930,7 @@ private:
         if (type == "OBJECT_SCHEMA") {
             for (const auto &object : stmt["objects"].items()) {
                 const std::string &schema = object["String"]["sval"].text();
+                schemas_.erase(schema);
                 for (size_t i = 0; i < rels_.size(); ++i) {
                     if (!rels_[i].dropped && rels_[i].schema == schema) drop_relation(i);
                 }
@@ -1028,6 +1068,11 @@ private:
     std::unordered_map<std::string, size_t> by_name_;   // schema \0 name -> relation
     std::unordered_map<std::string, size_t> indexes_;   // schema \0 index -> its table
     std::vector<std::string> search_path_ = {"$user", "public"};
+    std::set<std::string> schemas_ = {"public"};
+    std::set<std::string> types_;  // schema \0 name of the types the statements created
+    std::function<std::string(const std::string &)> type_schema_ = [this](const std::string &name) {
+        return find_type_schema(name);
+    };  // every schema there is, as a server always has public
 };
 
 // ---------------------------------------------------------------- parsing

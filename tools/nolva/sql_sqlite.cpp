@@ -206,6 +206,7 @@ Catalog read_sqlite_scripts(const std::vector<SqlScript> &scripts, const SqlOpti
     sqlite3_progress_handler(db, 0, nullptr, nullptr);
 
     Catalog catalog;
+    catalog.schemas = {"main"};
     ReadOptions schema_only = read;
     schema_only.count_rows = false;
     schema_only.sizes = false;

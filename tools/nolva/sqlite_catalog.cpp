@@ -15,8 +15,10 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "errors.h"
+#include "input_file.h"
 #include "progress.h"
 #include "readers.h"
 
@@ -100,9 +102,9 @@ std::string inspect_file(const std::string &path) {
         if (err == EACCES) throw Failure(path + ": permission denied on its directory");
         throw Failure(path + ": " + errno_cause(err));
     }
-    if (S_ISDIR(st.st_mode)) throw Failure(path + ": is a directory, not a SQLite database file");
-    if (!S_ISREG(st.st_mode)) throw Failure(path + ": not a regular file, not a SQLite database file");
-    if (st.st_size == 0) throw Failure(path + ": empty file, not a SQLite database");
+    // The same checks as before any reading (a file that changed since is
+    // caught here), then what only opening tells.
+    require_database_file(path);
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         int err = errno;
@@ -263,6 +265,11 @@ struct SchemaTables {
     std::string schema;
     std::unordered_map<std::string, size_t> by_lower_name;  // SQLite names are case-insensitive
     bool without_rowid_known = false;
+    // Lower-case names of the tables that have an index, and of those whose
+    // definition says REFERENCES: a table in neither needs no index or key
+    // lookup (each such lookup walks SQLite's schema hash, whose buckets are
+    // capped, so it grows with the number of tables in the file).
+    std::unordered_set<std::string> with_index, with_references;
     std::unordered_map<std::string, bool> without_rowid;
 };
 
@@ -271,6 +278,11 @@ public:
     SqliteReader(Database &db, const ReadOptions &options) : db_(db), options_(options) {}
 
     void read_schema(const std::string &schema, Catalog &catalog) {
+        // One read transaction for the whole schema: without it every
+        // statement takes and drops the file locks and re-reads the file's
+        // header, which at 100,000 tables costs more than the reading itself.
+        // A savepoint, because the connection may be in a transaction already.
+        db_.exec("SAVEPOINT nolva_read");
         SchemaTables tables;
         tables.schema = schema;
         index_first_column_.clear();  // index names are unique within one schema only
@@ -279,7 +291,7 @@ public:
         for (size_t i = first; i < catalog.relations.size(); ++i) {
             Relation &rel = catalog.relations[i];
             read_columns(rel, tables);
-            read_indexes(rel);
+            if (tables.with_index.count(ascii_lower(rel.name))) read_indexes(rel);
             if (options_.progress) {
                 options_.progress->detail(std::to_string(catalog.relations.size()) + " relations");
             }
@@ -288,6 +300,7 @@ public:
         read_statistics(tables, catalog);
         if (options_.count_rows) count_rows(first, catalog);
         if (options_.sizes) read_sizes(tables, catalog);
+        db_.exec("RELEASE nolva_read");
     }
 
 private:
@@ -306,6 +319,8 @@ private:
         }
         Statement stmt(db_, "SELECT name, type, sql FROM main.sqlite_master WHERE type IN ('table', 'view') "
                                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
+        Statement indexed(db_, "SELECT DISTINCT tbl_name FROM main.sqlite_master WHERE type = 'index'");
+        while (indexed.step()) tables.with_index.insert(ascii_lower(indexed.text(0)));
         while (stmt.step()) {
             std::string name = stmt.text(0);
             auto listed = list_type.find(name);
@@ -320,6 +335,9 @@ private:
             } else if (sql.starts_with("create virtual table")) {
                 // A virtual table is served by a module, like a foreign table.
                 rel.kind = RelationKind::foreign_table;
+            }
+            if (ascii_lower(stmt.text(2)).find("references") != std::string::npos) {
+                tables.with_references.insert(ascii_lower(name));
             }
             tables.by_lower_name.emplace(ascii_lower(name), catalog.relations.size());
             catalog.relations.push_back(std::move(rel));
@@ -378,6 +396,7 @@ private:
 
     void read_foreign_keys(size_t from, const SchemaTables &tables, Catalog &catalog) {
         if (catalog.relations[from].kind != RelationKind::table) return;
+        if (!tables.with_references.count(ascii_lower(catalog.relations[from].name))) return;
         if (!fks_) {
             fks_.emplace(db_, "SELECT id, \"table\", \"from\", \"to\", on_delete "
                               "FROM pragma_foreign_key_list(?1, ?2) ORDER BY id, seq");
@@ -527,6 +546,7 @@ Catalog read_sqlite_catalog(const std::string &path, const std::vector<Attachmen
     files.insert(files.end(), attachments.begin(), attachments.end());
     for (const auto &file : files) {
         Database db(file.path);  // opened even when filtered out: a bad file is still reported
+        catalog.schemas.push_back(file.schema);
         if (!options.schemas.accepts(file.schema)) continue;
         SqliteReader reader(db, options);
         reader.read_schema(file.schema, catalog);
