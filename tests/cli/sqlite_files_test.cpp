@@ -127,9 +127,12 @@ TEST(SqliteFiles, MessagesNameTheRealCause) {
         write_file(dir.file("crashed.db-wal"), read_file(dir.file("live.db-wal")));
     }
     make_sqlite(dir.file("secret.db"), "CREATE TABLE t (x);");
-    ::chmod(dir.file("secret.db").c_str(), 0600);
+    // No rights at all: denied to an ordinary user, and to root's reader
+    // running as nobody.
     ::mkdir(dir.file("closed").c_str(), 0700);
     make_sqlite(dir.file("closed/in.db"), "CREATE TABLE t (x);");
+    ::chmod(dir.file("secret.db").c_str(), 0);
+    ::chmod(dir.file("closed").c_str(), 0);
     ::chmod(dir.path().c_str(), 0755);
 
     write_file(dir.file("empty.db"), "");
@@ -164,6 +167,7 @@ TEST(SqliteFiles, MessagesNameTheRealCause) {
         EXPECT_EQ(message, c.expected);
         EXPECT_EQ(message.find("file:"), std::string::npos);
     }
+    ::chmod(dir.file("closed").c_str(), 0700);  // so that the folder can be removed
     // Nothing was recovered or created on the way.
     EXPECT_FALSE(file_exists(dir.file("crashed.db-shm")));
     EXPECT_TRUE(file_exists(dir.file("hot.db-journal")));
