@@ -115,9 +115,10 @@ TypeInfo format_type(const JsonValue &type, const std::function<std::string(cons
         auto b = builtin_type(last, mods);
         info.text = b ? *b : with_mods(quote_if_needed(last), mods);
     } else {
-        // The live reader sets its search_path to pg_catalog alone, so
-        // format_type() names the schema of every other type.
-        info.text = with_mods(quote_if_needed(names[names.size() - 2]) + "." + quote_if_needed(last), mods);
+        // A type of another schema is shown qualified, as the live reader
+        // shows it: it reads the catalog with only pg_catalog on its path.
+        std::string shown = quote_if_needed(names[names.size() - 2]) + "." + quote_if_needed(last);
+        info.text = with_mods(shown, mods);
     }
     if (!type["arrayBounds"].items().empty()) info.text += "[]";
     return info;
