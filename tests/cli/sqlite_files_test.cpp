@@ -125,6 +125,9 @@ TEST(SqliteFiles, MessagesNameTheRealCause) {
                "CREATE TABLE t (x); INSERT INTO t VALUES (1);");
         write_file(dir.file("crashed.db"), read_file(dir.file("live.db")));
         write_file(dir.file("crashed.db-wal"), read_file(dir.file("live.db-wal")));
+        // Its first page never reached the main file.
+        write_file(dir.file("walonly.db"), "");
+        write_file(dir.file("walonly.db-wal"), read_file(dir.file("live.db-wal")));
     }
     make_sqlite(dir.file("secret.db"), "CREATE TABLE t (x);");
     // No rights at all: denied to an ordinary user, and to root's reader
@@ -150,6 +153,8 @@ TEST(SqliteFiles, MessagesNameTheRealCause) {
          dir.file("hot.db") + ": needs recovery by a writer: open it once with write access"},
         {dir.file("crashed.db"), {}, false,
          dir.file("crashed.db") + ": needs recovery by a writer: open it once with write access"},
+        {dir.file("walonly.db"), {}, false,
+         dir.file("walonly.db") + ": needs recovery by a writer: open it once with write access"},
         {dir.file("secret.db"), {}, true, dir.file("secret.db") + ": permission denied (the file cannot be read)"},
         {dir.file("ok.db"), {{"x", dir.file("secret.db")}}, true,
          dir.file("secret.db") + ": permission denied (the file cannot be read)"},
@@ -170,6 +175,7 @@ TEST(SqliteFiles, MessagesNameTheRealCause) {
     ::chmod(dir.file("closed").c_str(), 0700);  // so that the folder can be removed
     // Nothing was recovered or created on the way.
     EXPECT_FALSE(file_exists(dir.file("crashed.db-shm")));
+    EXPECT_FALSE(file_exists(dir.file("walonly.db-shm")));
     EXPECT_TRUE(file_exists(dir.file("hot.db-journal")));
 }
 

@@ -116,9 +116,12 @@ std::string inspect_file(const std::string &path) {
     ::close(fd);
     bool wal_mode = got == static_cast<ssize_t>(sizeof header) &&
                     std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 && header[19] == 2;
-    if (!wal_mode) return "?mode=ro";
     off_t wal_size = 0;
-    if (!exists(path + "-wal", &wal_size) || wal_size == 0) return "?mode=ro&immutable=1";
+    bool wal_file = exists(path + "-wal", &wal_size) && wal_size > 0;
+    // A main file still without its first page may have all of it in the WAL.
+    bool header_in_wal = got < static_cast<ssize_t>(sizeof header) && wal_file;
+    if (!wal_mode && !header_in_wal) return "?mode=ro";
+    if (!wal_file) return "?mode=ro&immutable=1";
     if (!exists(path + "-shm")) throw Failure(path + ": " + needs_recovery);
     return "?mode=ro";
 }
