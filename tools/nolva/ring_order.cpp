@@ -29,7 +29,7 @@ Adjacency adjacency(uint32_t n, const Keys &keys) {
 // groups first; seats without keys together at the end.
 // `hubs_first` visits a seat's best-connected neighbours first, otherwise
 // its least-connected ones (a second start for the improvement).
-std::vector<uint32_t> connected_order(const Adjacency &adj, bool hubs_first) {
+std::vector<uint32_t> connected_order(const Adjacency &adj, bool hubs_first, uint32_t skip_roots) {
     const uint32_t n = static_cast<uint32_t>(adj.size());
     auto by_degree = [&](uint32_t a, uint32_t b) {
         return adj[a].size() != adj[b].size() ? adj[a].size() > adj[b].size() : a < b;
@@ -40,6 +40,9 @@ std::vector<uint32_t> connected_order(const Adjacency &adj, bool hubs_first) {
     std::vector<uint32_t> seeds(n);
     std::iota(seeds.begin(), seeds.end(), 0u);
     std::stable_sort(seeds.begin(), seeds.end(), by_degree);
+    // Another start: the first seeds move to the back, so that the largest
+    // group's walk begins at a lesser hub.
+    if (skip_roots > 0 && skip_roots < n) std::rotate(seeds.begin(), seeds.begin() + skip_roots, seeds.end());
     std::vector<char> seen(n, 0);
     std::vector<std::vector<uint32_t>> groups;
     std::vector<std::pair<uint32_t, size_t>> stack;  // seat, next neighbour
@@ -229,17 +232,21 @@ private:
 
 std::vector<uint32_t> circular_order(uint32_t n, const Keys &keys, uint64_t work) {
     const Adjacency adj = adjacency(n, keys);
-    if (n < 4) return connected_order(adj, true);
+    if (n < 4) return connected_order(adj, true, 0);
     // A seat walks the whole ring on rings of a few thousand seats; on
     // larger ones it looks a bounded distance either way.
     const uint32_t window = n <= 4000 ? n - 1 : 400;
-    // Two starts, each improved with half the work; the better one wins
-    // (fewer crossings; on a tie the first).
+    // Several starts (walks from the three best-connected seats, visiting
+    // hubs or leaves first; two on large rings), each improved with its
+    // share of the work; the one with fewest crossings wins, on a tie the
+    // earlier.
     std::vector<uint32_t> best;
     uint64_t best_crossings = 0;
-    for (bool hubs_first : {true, false}) {
-        std::vector<uint32_t> order = connected_order(adj, hubs_first);
-        uint64_t budget = work / 2;
+    const uint32_t starts = n <= 4000 ? 6 : 2;
+    for (uint32_t start = 0; start < starts; ++start) {
+        const bool hubs_first = start % 2 == 0;
+        std::vector<uint32_t> order = connected_order(adj, hubs_first, start / 2);
+        uint64_t budget = work / starts;
         Sifter sifter(adj, order, budget);
         for (int round = 0; round < 12 && budget > 0; ++round) {
             if (!sifter.pass(window)) break;
