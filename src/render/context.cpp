@@ -4,6 +4,7 @@
 
 #include "../common/grow.h"
 #include "../common/str.h"
+#include "id_index.h"
 #include "render_internal.h"
 
 namespace {
@@ -61,20 +62,6 @@ void sanitize(nolva_render_options &o) noexcept {
     if (o.core_sublabel == nullptr) o.core_sublabel = kDefaultCoreSublabel;
 }
 
-// Sets `from` and `to` to the lowest index of a node whose id equals
-// `from_id` and `to_id` respectively, or -1; one pass serves both ends.
-void resolve_endpoints(const nolva_render_ctx *ctx, const char *from_id, const char *to_id,
-                       int32_t *from, int32_t *to) noexcept {
-    *from = -1;
-    *to = -1;
-    for (uint32_t i = 0; i < ctx->node_count && (*from < 0 || *to < 0); ++i) {
-        const char *candidate = ctx->nodes[i].id;
-        if (candidate == nullptr) continue;
-        if (*from < 0 && std::strcmp(candidate, from_id) == 0) *from = static_cast<int32_t>(i);
-        if (*to < 0 && std::strcmp(candidate, to_id) == 0) *to = static_cast<int32_t>(i);
-    }
-}
-
 // Copies the caller's columns into `node`. False when the array cannot be
 // allocated; a failed string copy only leaves that field null.
 bool copy_columns(nolva_render_node *node, const nolva_render_node *src) noexcept {
@@ -108,9 +95,9 @@ bool register_in_schema(nolva_render_ctx *ctx, uint32_t index) noexcept {
     nolva_render_node *node = &ctx->nodes[index];
     if (node->schema == nullptr) return false;
 
-    uint32_t s = 0;
-    while (s < ctx->schema_count && std::strcmp(ctx->schemas[s].name, node->schema) != 0) ++s;
-    if (s == ctx->schema_count) {
+    const int32_t found = nr_find_schema(ctx, node->schema);
+    uint32_t s = found >= 0 ? static_cast<uint32_t>(found) : ctx->schema_count;
+    if (found < 0) {
         if (!nolva::grow_for_one(ctx->schemas, ctx->schema_count, ctx->schema_capacity,
                                  kFirstSchemaSlots)) {
             return false;
@@ -158,7 +145,7 @@ extern "C" int32_t nolva_render_add_node(nolva_render_ctx *ctx, const nolva_rend
     }
     // Indices are returned as int32_t, so the array stops short of 2^31.
     if (ctx->node_count >= static_cast<uint32_t>(INT32_MAX) ||
-        !nolva::grow_for_one(ctx->nodes, ctx->node_count, ctx->node_capacity, kFirstNodeSlots)) {
+        !nr_grow_nodes(ctx, kFirstNodeSlots)) {
         nr_fail(ctx, "OOM: nodes");
         return -1;
     }
@@ -179,15 +166,18 @@ extern "C" int32_t nolva_render_add_node(nolva_render_ctx *ctx, const nolva_rend
     stored->y = node->y;
     stored->radius = node->radius;
 
+    int32_t result = static_cast<int32_t>(index);
     if (!copy_columns(stored, node)) {
         nr_fail(ctx, "OOM: columns");
-        return -1;
-    }
-    if (!register_in_schema(ctx, index)) {
+        result = -1;
+    } else if (!register_in_schema(ctx, index)) {
         nr_fail(ctx, "schema registration failed");
-        return -1;
+        result = -1;
     }
-    return static_cast<int32_t>(index);
+    // The node is counted whatever happened above, so the lookup tables take
+    // it in; their own allocations come last and never fail the call.
+    nr_index_catch_up(ctx);
+    return result;
 }
 
 extern "C" int nolva_render_add_edge(nolva_render_ctx *ctx, const nolva_render_edge *edge) {
@@ -210,7 +200,7 @@ extern "C" int nolva_render_add_edge(nolva_render_ctx *ctx, const nolva_render_e
     stored->inferred = edge->inferred;
     // Resolve against the caller's ids: the stored copies may be null after
     // a failed copy, and the answer must not depend on that.
-    resolve_endpoints(ctx, edge->from_id, edge->to_id, &stored->from_index, &stored->to_index);
+    nr_find_endpoints(ctx, edge->from_id, edge->to_id, &stored->from_index, &stored->to_index);
     return 1;
 }
 
@@ -240,6 +230,7 @@ extern "C" void nolva_render_dispose(nolva_render_ctx *ctx) {
         std::free(ctx->schemas[i].name);
         std::free(ctx->schemas[i].member_indices);
     }
+    nr_index_release(ctx);
     std::free(ctx->nodes);
     std::free(ctx->edges);
     std::free(ctx->schemas);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "id_index.h"
 #include "svg_writer.h"
 
 namespace {
@@ -15,11 +16,8 @@ const nolva_render_node *resolve(const nolva_render_ctx *ctx, int32_t index,
                                  const char *id) noexcept {
     if (index >= 0 && static_cast<uint32_t>(index) < ctx->node_count) return &ctx->nodes[index];
     if (id == nullptr) return nullptr;
-    for (uint32_t i = 0; i < ctx->node_count; ++i) {
-        const char *candidate = ctx->nodes[i].id;
-        if (candidate != nullptr && std::strcmp(candidate, id) == 0) return &ctx->nodes[i];
-    }
-    return nullptr;
+    const int32_t found = nr_find_node(ctx, id);
+    return found >= 0 ? &ctx->nodes[found] : nullptr;
 }
 
 // Writes ` d="M… C… … …"/>` and a line feed: a loop that leaves the rim of
