@@ -338,20 +338,33 @@ std::vector<size_t> ring_order(const Catalog &catalog) {
         std::vector<uint32_t> front{first}, back;  // chain = reverse(front) + back
         placed[first] = 1;
         uint32_t left = first, right = first;
+        // Only the schemas with keys to an end can beat the rest, which
+        // have weight 0 and come in catalog order: each step looks at the
+        // two ends' neighbours, so the chain costs the keys between schemas.
+        uint32_t next_free = 0;
+        auto weight_to = [&](uint32_t s, uint32_t end) {
+            auto it = weight[s].find(end);
+            return it == weight[s].end() ? uint64_t{0} : it->second;
+        };
         for (uint32_t step = 1; step < schemas; ++step) {
             uint32_t best = schemas;
             uint64_t best_w = 0;
             bool at_left = false;
-            for (uint32_t s = 0; s < schemas; ++s) {
-                if (placed[s]) continue;
-                auto wl = weight[s].find(left), wr = weight[s].find(right);
-                const uint64_t l = wl == weight[s].end() ? 0 : wl->second;
-                const uint64_t r = wr == weight[s].end() ? 0 : wr->second;
-                if (best == schemas || std::max(l, r) > best_w) {
-                    best = s;
-                    best_w = std::max(l, r);
-                    at_left = l > r;
+            for (uint32_t end : {left, right}) {
+                for (const auto &[s, w] : weight[end]) {
+                    if (placed[s] || w == 0) continue;
+                    const uint64_t l = weight_to(s, left), r = weight_to(s, right);
+                    const uint64_t m = std::max(l, r);
+                    if (m > best_w || (m == best_w && s < best)) {
+                        best = s;
+                        best_w = m;
+                        at_left = l > r;
+                    }
                 }
+            }
+            if (best == schemas) {
+                while (placed[next_free]) ++next_free;
+                best = next_free;
             }
             placed[best] = 1;
             if (at_left) {
