@@ -1,6 +1,8 @@
 #include "ring_order.h"
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <map>
 #include <numeric>
 #include <string>
@@ -292,6 +294,42 @@ uint64_t chord_crossings(const std::vector<uint32_t> &order, const Keys &keys) {
     return total;
 }
 
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPi = 2 * kPi;
+
+// Turns (and if that suits better, mirrors) one schema's circular order so
+// that tables with keys to other schemas face those schemas. Seat p of m
+// sits at angle 2πp/m + phase; turning by r seats adds 2πr/m to every
+// angle, so the agreement of all tables with their pulls is the real part of
+// e^{i2πr/m}·Z with one complex sum Z, best at r ≈ -arg(Z)·m/2π. Neither
+// turning nor mirroring changes which keys of the schema cross.
+void turn_towards_keys(std::vector<uint32_t> &order, const std::vector<size_t> &members,
+                       const std::vector<std::complex<double>> &pull, double phase) {
+    const uint32_t m = static_cast<uint32_t>(order.size());
+    if (m < 2) return;
+    auto sum = [&](const std::vector<uint32_t> &o) {
+        std::complex<double> z = 0;
+        for (uint32_t p = 0; p < m; ++p) {
+            const std::complex<double> u = pull[members[o[p]]];
+            if (u != 0.0) z += std::conj(u) * std::polar(1.0, kTwoPi * p / m + phase);
+        }
+        return z;
+    };
+    std::vector<uint32_t> mirrored(order.rbegin(), order.rend());
+    const std::complex<double> z = sum(order), zm = sum(mirrored);
+    if (std::abs(z) < 1e-9 && std::abs(zm) < 1e-9) return;
+    const bool mirror = std::abs(zm) > std::abs(z) + 1e-9;
+    const std::complex<double> best = mirror ? zm : z;
+    const std::vector<uint32_t> base = mirror ? mirrored : order;
+    const double turns = -std::arg(best) / kTwoPi * m;
+    const int64_t r = ((static_cast<int64_t>(std::llround(turns)) % m) + m) % m;
+    for (uint32_t p = 0; p < m; ++p) order[(p + static_cast<uint64_t>(r)) % m] = base[p];
+}
+
+}  // namespace
+
 std::vector<size_t> ring_order(const Catalog &catalog) {
     // Schemas in order of first appearance, with their relations.
     std::map<std::string, uint32_t> schema_index;
@@ -378,12 +416,32 @@ std::vector<size_t> ring_order(const Catalog &catalog) {
         chain.assign(front.rbegin(), front.rend());
         chain.insert(chain.end(), back.begin(), back.end());
     }
+    // Where each schema sits on the big ring: the ring layout puts the k-th
+    // schema at angle 2πk/S - π/2 and its first table at 0.28k - π/2.
+    std::vector<uint32_t> slot(schemas);
+    for (uint32_t k = 0; k < schemas; ++k) slot[chain[k]] = k;
+    // For each table, the sum of the directions in which its keys to other
+    // schemas leave (from its schema's centre towards the other's).
+    std::vector<std::complex<double>> pull(catalog.relations.size());
+    if (schemas > 1) {
+        auto centre = [&](uint32_t k) { return std::polar(1.0, kTwoPi * k / schemas - kPi / 2); };
+        for (const ForeignKey &fk : catalog.foreign_keys) {
+            if (fk.from >= schema_of.size() || fk.to >= schema_of.size()) continue;
+            const uint32_t a = slot[schema_of[fk.from]], b = slot[schema_of[fk.to]];
+            if (a == b) continue;
+            const std::complex<double> towards = centre(b) - centre(a);
+            pull[fk.from] += towards / std::abs(towards);
+            pull[fk.to] -= towards / std::abs(towards);
+        }
+    }
     std::vector<size_t> out;
     out.reserve(catalog.relations.size());
-    for (uint32_t s : chain) {
-        const std::vector<uint32_t> order =
-            circular_order(static_cast<uint32_t>(members[s].size()), inner[s]);
-        for (uint32_t k : order) out.push_back(members[s][k]);
+    for (uint32_t k = 0; k < schemas; ++k) {
+        const uint32_t s = chain[k];
+        const uint32_t m = static_cast<uint32_t>(members[s].size());
+        std::vector<uint32_t> order = circular_order(m, inner[s]);
+        turn_towards_keys(order, members[s], pull, 0.28 * k - kPi / 2);
+        for (uint32_t k2 : order) out.push_back(members[s][k2]);
     }
     return out;
 }
