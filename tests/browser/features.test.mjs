@@ -248,35 +248,35 @@ test('focus on a hub: neighbours grouped by schema with counts, expandable by ke
 test('path: the shortest key paths between two tables, each step with its columns and joins', async () => {
   const { page, faults } = await open(files.shop, '#table=main/order_items');
   await page.keyboard.press('p');
-  assert.equal(await page.locator('#nv-path-from').inputValue(), 'main.order_items');
-  await page.locator('#nv-path-to').fill('custmers'); // a typo
+  assert.equal(await page.locator('#nv-join-from').inputValue(), 'main.order_items');
+  await page.locator('#nv-join-to').fill('custmers'); // a typo
   await page.keyboard.press('Enter');
-  const steps = page.locator('#nv-path-out .nv-path-block').first().locator('li');
+  const steps = page.locator('#nv-join-out .nv-join-block').first().locator('li');
   const hops = shop.within('main.order_items', 6).get('main.customers');
   assert.equal(await steps.count(), hops);
   assert.deepEqual(await steps.allInnerTexts(), [
     'main.order_items references main.orders\norder_items.order_id → orders.id',
     'main.orders references main.customers\norders.customer_id → customers.id',
   ]);
-  assert.equal(await page.locator('#nv-path-out .nv-sql').first().textContent(),
+  assert.equal(await page.locator('#nv-join-out .nv-sql').first().textContent(),
     'FROM main.order_items\nJOIN main.orders ON main.order_items.order_id = main.orders.id\n' +
     'JOIN main.customers ON main.orders.customer_id = main.customers.id');
   // The path is marked on the map and kept in the address.
-  assert.equal(await page.locator('#nv-marks .nv-path-line').count(), hops);
+  assert.equal(await page.locator('#nv-marks .nv-join-line').count(), hops);
   await page.waitForFunction(() => location.hash.includes('&path=main/order_items,main/customers'));
 
   // The other way round, against the keys; reopened from the address.
   const hash = (await page.evaluate(() => location.hash)).replace('path=main/order_items,main/customers', 'path=main/customers,main/order_items');
   const back = await open(files.shop, hash);
-  assert.deepEqual(await back.page.locator('#nv-path-out .nv-path-block').first().locator('li').allInnerTexts(), [
+  assert.deepEqual(await back.page.locator('#nv-join-out .nv-join-block').first().locator('li').allInnerTexts(), [
     'main.customers is referenced by main.orders\norders.customer_id → customers.id',
     'main.orders is referenced by main.order_items\norder_items.order_id → orders.id',
   ]);
   // No way through: said so.
-  await back.page.locator('#nv-path-from').fill('main.customers');
-  await back.page.locator('#nv-path-to').fill('no such table at all');
-  await back.page.locator('#nv-path-go').click();
-  assert.match(await back.page.locator('#nv-path-out').textContent(), /No table matches/);
+  await back.page.locator('#nv-join-from').fill('main.customers');
+  await back.page.locator('#nv-join-to').fill('no such table at all');
+  await back.page.locator('#nv-join-go').click();
+  assert.match(await back.page.locator('#nv-join-out').textContent(), /No table matches/);
   assert.deepEqual([...faults, ...back.faults], []);
   await page.close();
   await back.page.close();
@@ -405,7 +405,7 @@ test('? lists every shortcut, these tools\' included; Esc closes the list and ke
   await page.keyboard.press('Escape');
   assert.equal(await help.isHidden(), true);
   assert.equal((await selection(page)).name, 'orders');
-  for (const [key, card] of [['n', '#nv-focus'], ['p', '#nv-path'], ['e', '#nv-export']]) {
+  for (const [key, card] of [['n', '#nv-focus'], ['p', '#nv-join'], ['e', '#nv-export']]) {
     await page.locator('body').focus();
     await page.evaluate(() => document.activeElement.blur());
     await page.keyboard.press(key);
@@ -455,7 +455,7 @@ test('on a phone-sized window no card covers a control, with the panel and the f
   await settle(page);
   assert.deepEqual(await covered(), [], 'focus');
   const cases = [
-    ['path', async () => { await page.keyboard.press('p'); await page.locator('#nv-path-to').fill('customers'); await page.keyboard.press('Enter'); }],
+    ['path', async () => { await page.keyboard.press('p'); await page.locator('#nv-join-to').fill('customers'); await page.keyboard.press('Enter'); }],
     ['export', async () => { await page.locator('#nv-export-toggle').click(); }],
     ['matches', async () => { await page.locator('#nv-search').fill('id'); await page.locator('#nv-found-list').click();
       await page.locator('#nv-search').press('Escape'); await page.locator('#nv-search').blur(); }],
@@ -601,9 +601,9 @@ test('hostile names stay text in the focus, the paths, the search and the export
   await page.keyboard.press('2');
   assert.ok((await page.locator('#nv-focus-diagram .nv-fcard-name').allTextContents()).some((t) => t.startsWith('"><img src=x')));
   await page.keyboard.press('p');
-  await page.locator('#nv-path-to').fill('orders');
-  await page.locator('#nv-path-go').click();
-  assert.match(await page.locator('#nv-path-out .nv-sql').first().textContent(), /^FROM app\."""><img src=x onerror=alert\(1\)>"/);
+  await page.locator('#nv-join-to').fill('orders');
+  await page.locator('#nv-join-go').click();
+  assert.match(await page.locator('#nv-join-out .nv-sql').first().textContent(), /^FROM app\."""><img src=x onerror=alert\(1\)>"/);
   await page.keyboard.press('Escape');
   await page.keyboard.press('e');
   const json = JSON.parse((await download(page, () => page.locator('#nv-export button', { hasText: 'JSON' }).click())).data.toString('utf8'));

@@ -62,3 +62,25 @@ test('search ranks exact, prefix, substring and word matches, and forgives a typ
   const many = Array.from({ length: 120 }, (_, i) => entry(i, null, `t_${i}`, `s.t_${i}`));
   assert.deepEqual([Search.search(many, 't_', 50).total, Search.search(many, 't_', 50).results.length], [120, 50]);
 });
+
+const Paths = require('../../tools/viewer/paths.js');
+
+test('paths take keys either way, shortest first, and say which way each key points', () => {
+  // 0 order_items -> 1 orders -> 2 customers; 3 invoices -> 1 orders;
+  // 3 invoices -> 2 customers; 4 stands alone; 1 references itself.
+  const keys = [{ from: 0, to: 1 }, { from: 1, to: 2 }, { from: 3, to: 1 }, { from: 3, to: 2 }, { from: 1, to: 1 }];
+  const show = (paths) => paths.map((p) => p.map((s) => `${s.edge}${s.forward ? '>' : '<'}`).join(' '));
+  const cases = [
+    ['along the keys', 0, 2, ['0> 1>']],
+    ['against them', 2, 0, ['1< 0<']],
+    ['both ways, every shortest path', 1, 3, ['2<']],
+    ['two of equal length', 0, 3, ['0> 2<']],
+    ['none', 0, 4, []],
+    ['to itself: nothing to join', 1, 1, []],
+  ];
+  for (const [what, a, b, expected] of cases) assert.deepEqual(show(Paths.shortest(5, keys, a, b, 5)), expected, what);
+  assert.deepEqual(show(Paths.shortest(5, keys, 2, 3, 5)), ['3<']);
+  const square = [{ from: 0, to: 1 }, { from: 1, to: 3 }, { from: 0, to: 2 }, { from: 2, to: 3 }];
+  assert.deepEqual(show(Paths.shortest(4, square, 0, 3, 5)).sort(), ['0> 1>', '2> 3>']);
+  assert.equal(Paths.shortest(4, square, 0, 3, 1).length, 1);
+});

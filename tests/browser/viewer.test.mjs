@@ -901,3 +901,26 @@ test('every control can be reached by keyboard and has an accessible name', asyn
   assert.ok(seen.size >= 6, JSON.stringify([...seen]));
   assert.deepEqual(faults, []);
 });
+
+test('the panel finds how to join the selected table to another, step by step with columns and directions', async () => {
+  const { page, faults } = await open(files.html);
+  await searchAndPick(page, 'main.order_items');
+  await page.locator('#nv-path-to').fill('main.customers');
+  await page.getByRole('button', { name: 'Find paths' }).click();
+  const steps = await page.locator('#nv-path-result ol').first().locator('li').allTextContents();
+  assert.equal(steps.length, 2, JSON.stringify(steps));
+  assert.match(steps[0], /^main\.order_items → main\.orders\s*references · order_id → id$/);
+  assert.match(steps[1], /^main\.orders → main\.customers\s*references · customer_id → id$/);
+
+  // The other way round the keys are walked against their direction.
+  await page.locator('#nv-path-result a', { hasText: 'main.customers' }).first().click();
+  await settle(page);
+  await page.locator('#nv-path-to').fill('order_items');
+  await page.keyboard.press('Enter');
+  const back = await page.locator('#nv-path-result ol').first().locator('li').allTextContents();
+  assert.match(back[0], /^main\.customers ← main\.orders\s*is referenced by/);
+  await page.locator('#nv-path-to').fill('no_such_table');
+  await page.keyboard.press('Enter');
+  assert.match(await page.locator('#nv-path-result').textContent(), /No table is named “no_such_table”/);
+  assert.deepEqual(faults, []);
+});

@@ -70,7 +70,7 @@ var NolvaFeatures = (function () {
     }
     var focusButton = button('nv-focus-toggle', 'Focus', 'Show the neighbourhood of the selected table', 'Neighbourhood of the selected table (n)');
     focusButton.setAttribute('aria-pressed', 'false');
-    var pathButton = button('nv-path-toggle', 'Path', 'Find the key paths between two tables', 'Key paths between two tables (p)');
+    var pathButton = button('nv-join-toggle', 'Path', 'Find the key paths between two tables', 'Key paths between two tables (p)');
     pathButton.setAttribute('aria-expanded', 'false');
     var exportButton = button('nv-export-toggle', 'Export', 'Export tables, keys or a picture', 'Export (e)');
     exportButton.setAttribute('aria-expanded', 'false');
@@ -95,15 +95,15 @@ var NolvaFeatures = (function () {
         closeButton('Close the neighbourhood', function () { setFocus(false); })),
       focusNote, focusDiagram);
 
-    var pathFrom = h('input', { id: 'nv-path-from', type: 'search', autocomplete: 'off', spellcheck: 'false', placeholder: 'table' });
-    var pathTo = h('input', { id: 'nv-path-to', type: 'search', autocomplete: 'off', spellcheck: 'false', placeholder: 'table' });
-    var pathGo = h('button', { type: 'submit', id: 'nv-path-go' }, 'Find paths');
-    var pathOut = h('div', { id: 'nv-path-out', 'aria-live': 'polite' });
-    var pathForm = h('form', { id: 'nv-path-form' },
-      h('label', { for: 'nv-path-from' }, 'From'), pathFrom,
-      h('label', { for: 'nv-path-to' }, 'To'), pathTo, pathGo);
-    var pathCard = h('section', { id: 'nv-path', class: 'nv-card', 'aria-labelledby': 'nv-path-title', hidden: '' },
-      h('div', { class: 'nv-card-head' }, h('h2', { id: 'nv-path-title' }, 'How to join two tables'),
+    var pathFrom = h('input', { id: 'nv-join-from', type: 'search', autocomplete: 'off', spellcheck: 'false', placeholder: 'table' });
+    var pathTo = h('input', { id: 'nv-join-to', type: 'search', autocomplete: 'off', spellcheck: 'false', placeholder: 'table' });
+    var pathGo = h('button', { type: 'submit', id: 'nv-join-go' }, 'Find paths');
+    var pathOut = h('div', { id: 'nv-join-out', 'aria-live': 'polite' });
+    var pathForm = h('form', { id: 'nv-join-form' },
+      h('label', { for: 'nv-join-from' }, 'From'), pathFrom,
+      h('label', { for: 'nv-join-to' }, 'To'), pathTo, pathGo);
+    var pathCard = h('section', { id: 'nv-join', class: 'nv-card', 'aria-labelledby': 'nv-join-title', hidden: '' },
+      h('div', { class: 'nv-card-head' }, h('h2', { id: 'nv-join-title' }, 'How to join two tables'),
         closeButton('Close the key paths', function () { showPath(false); })),
       pathForm, pathOut);
 
@@ -465,7 +465,7 @@ var NolvaFeatures = (function () {
           edges[step.key].inferred ? ' \u00b7 inferred' : '')));
         sql.push('JOIN ' + qualified(b) + (conds.length ? ' ON ' + conds.join(' AND ') : ''));
       });
-      return h('div', { class: 'nv-path-block' },
+      return h('div', { class: 'nv-join-block' },
         h('h3', null, 'Path ' + (i + 1)), list,
         h('pre', { class: 'nv-sql', 'aria-label': 'Joins for path ' + (i + 1) }, sql.join('\n')));
     }
@@ -474,11 +474,11 @@ var NolvaFeatures = (function () {
       marks.replaceChildren();
       p.forEach(function (step) {
         var a = nodes[step.from], b = nodes[step.to];
-        marks.append(el('line', { x1: a.x, y1: a.y, x2: b.x, y2: b.y, class: 'nv-path-line' }));
+        marks.append(el('line', { x1: a.x, y1: a.y, x2: b.x, y2: b.y, class: 'nv-join-line' }));
       });
       p.forEach(function (step, i) {
-        if (i === 0) marks.append(el('circle', { cx: nodes[step.from].x, cy: nodes[step.from].y, r: nodes[step.from].r + 7, class: 'nv-path-stop' }));
-        marks.append(el('circle', { cx: nodes[step.to].x, cy: nodes[step.to].y, r: nodes[step.to].r + 7, class: 'nv-path-stop' }));
+        if (i === 0) marks.append(el('circle', { cx: nodes[step.from].x, cy: nodes[step.from].y, r: nodes[step.from].r + 7, class: 'nv-join-stop' }));
+        marks.append(el('circle', { cx: nodes[step.to].x, cy: nodes[step.to].y, r: nodes[step.to].r + 7, class: 'nv-join-stop' }));
       });
       drawMatches();
     }

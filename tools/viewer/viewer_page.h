@@ -1,6 +1,6 @@
 // The viewer page, cut at the places where make_html fills in the title and
 // the map. The build generates the definition from page.html, viewer.css and
-// viewer.js (see embed.cmake).
+// the script pieces (see embed.cmake and CMakeLists.txt).
 #ifndef NOLVA_TOOLS_VIEWER_PAGE_H
 #define NOLVA_TOOLS_VIEWER_PAGE_H
 
