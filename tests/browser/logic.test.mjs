@@ -9,6 +9,7 @@ import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
 const Graph = require('../../tools/viewer/graph.js');
+const Paths = require('../../tools/viewer/paths.js');
 const Match = require('../../tools/viewer/matching.js');
 const Export = require('../../tools/viewer/exporting.js');
 const BackForward = require('../../tools/viewer/backforward.js');
@@ -50,31 +51,39 @@ test('the neighbourhood: tables within n key hops, either direction, and the key
   assert.deepEqual(Graph.neighbourhood(shop.tables, shop.keys, T.users, 1).keys, [0, 4, 5, 6]);
 });
 
+// The steps of a path as [from, to, key, forward], walked from `from`.
+function walk(keys, from, path) {
+  let at = from;
+  return path.map((s) => {
+    const next = s.forward ? keys[s.edge].to : keys[s.edge].from;
+    const step = [at, next, s.edge, s.forward];
+    at = next;
+    return step;
+  });
+}
+
 test('shortest key paths: every shortest one, steps with their direction, none longer', () => {
-  const steps = (p) => p.map((s) => [s.from, s.to, s.key, s.forward]);
   const cases = [
-    // [what, from, to, options, expected paths as [from, to, key, forward] steps]
-    ['along the keys', T.items, T.users, {}, [[[T.items, T.orders, 1, true], [T.orders, T.users, 0, true]]]],
-    ['against the keys', T.users, T.items, {}, [[[T.users, T.orders, 0, false], [T.orders, T.items, 1, false]]]],
-    ['both ways in one path', T.products, T.invoices, {},
+    // [what, from, to, most, expected paths as [from, to, key, forward] steps]
+    ['along the keys', T.items, T.users, 5, [[[T.items, T.orders, 1, true], [T.orders, T.users, 0, true]]]],
+    ['against the keys', T.users, T.items, 5, [[[T.users, T.orders, 0, false], [T.orders, T.items, 1, false]]]],
+    ['both ways in one path', T.products, T.invoices, 5,
       [[[T.products, T.items, 2, false], [T.items, T.orders, 1, true], [T.orders, T.invoices, 3, false]]]],
-    ['two keys between the same tables are two paths', T.returns, T.users, {},
+    ['two keys between the same tables are two paths', T.returns, T.users, 5,
       [[[T.returns, T.users, 5, true]], [[T.returns, T.users, 6, true]]]],
-    ['two keys, one wanted', T.returns, T.orders, { limit: 1 }, [[[T.returns, T.users, 5, true], [T.users, T.orders, 0, false]]]],
-    ['too far for the step limit', T.products, T.invoices, { maxHops: 2 }, []],
-    ['no path at all', T.lonely, T.users, {}, []],
-    ['through a hidden table only', T.items, T.users, { keep: (t) => t !== T.orders }, []],
-    ['a table to itself', T.users, T.users, {}, [[]]],
+    ['two keys, one wanted', T.returns, T.orders, 1, [[[T.returns, T.users, 5, true], [T.users, T.orders, 0, false]]]],
+    ['no path at all', T.lonely, T.users, 5, []],
   ];
-  for (const [what, from, to, options, expected] of cases) {
-    assert.deepEqual(Graph.shortestPaths(shop.tables, shop.keys, from, to, options).map(steps), expected, what);
+  for (const [what, from, to, most, expected] of cases) {
+    const paths = Paths.shortest(shop.tables.length, shop.keys, from, to, most);
+    assert.deepEqual(paths.map((p) => walk(shop.keys, from, p)), expected, what);
   }
 });
 
 test('shortest key paths on a diamond list each route once', () => {
   // a -> b -> d and a -> c -> d: two shortest paths, and the longer a -> e -> f -> d is not one.
   const g = Graph.link(6, [[0, 1], [1, 3], [0, 2], [2, 3], [0, 4], [4, 5], [5, 3]]);
-  const paths = Graph.shortestPaths(g.tables, g.keys, 0, 3).map((p) => p.map((s) => s.to));
+  const paths = Paths.shortest(6, g.keys, 0, 3, 10).map((p) => walk(g.keys, 0, p).map((s) => s[1]));
   assert.deepEqual(paths.sort(), [[1, 3], [2, 3]]);
 });
 

@@ -428,10 +428,19 @@ var NolvaFeatures = (function () {
       path.from = from; path.to = to;
       pathFrom.value = label(from);
       pathTo.value = label(to);
-      var paths = NolvaGraph.shortestPaths(nodes, edges, from.index, to.index, { limit: 5, maxHops: 8, keep: shown });
+      // Each step as { key, from, to, forward }, walked from `from`.
+      var paths = from === to ? [[]] : NolvaPaths.shortest(nodes.length, edges, from.index, to.index, 5).map(function (p) {
+        var at = from.index;
+        return p.map(function (s) {
+          var next = s.forward ? edges[s.edge].to : edges[s.edge].from;
+          var step = { key: s.edge, from: at, to: next, forward: s.forward };
+          at = next;
+          return step;
+        });
+      });
       var out = [];
       if (!paths.length) {
-        out.push(h('p', { class: 'nv-none' }, 'No chain of keys joins ' + label(from) + ' to ' + label(to) + ' (within 8 steps).'));
+        out.push(h('p', { class: 'nv-none' }, 'No chain of keys joins ' + label(from) + ' to ' + label(to) + '.'));
       } else if (!paths[0].length) {
         out.push(h('p', { class: 'nv-none' }, 'Both are ' + label(from) + '.'));
       } else {

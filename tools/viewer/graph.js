@@ -1,5 +1,6 @@
 /* The key graph of a map: the tables within a few key hops of one table,
- * the shortest key paths between two tables, and lists grouped by schema.
+ * and lists grouped by schema (the shortest key paths between two tables are
+ * NolvaPaths').
  *
  * Tables are { out: [key index...], in: [key index...] } and keys are
  * { from, to } (table indices; the key's table `from` references `to`, and a
@@ -55,51 +56,6 @@ var NolvaGraph = (function () {
     return { dist: dist, side: side, keys: inside };
   }
 
-  // The shortest key paths from `from` to `to`, at most `limit` of them and
-  // none longer than `maxHops` steps. A path is a list of steps
-  // { key, from, to, forward }: `forward` when the step follows the key from
-  // the referencing table to the referenced one. Two keys between the same
-  // tables make two paths: their columns differ.
-  function shortestPaths(tables, keys, from, to, options) {
-    options = options || {};
-    var limit = options.limit || 10;
-    var maxHops = options.maxHops || 6;
-    var keep = options.keep;
-    if (from === to) return [[]];
-    // Breadth first from `from`, keeping every step that reaches a table at
-    // its shortest distance, until `to` is reached.
-    var dist = new Map([[from, 0]]);
-    var back = new Map(); // table -> steps that reach it at its distance
-    var frontier = [from];
-    for (var d = 1; d <= maxHops && frontier.length && !dist.has(to); d++) {
-      var next = [];
-      frontier.forEach(function (t) {
-        eachStep(tables, keys, t, function (k, other, forward) {
-          if (keep && !keep(other)) return;
-          var known = dist.get(other);
-          if (known === undefined) {
-            dist.set(other, d);
-            back.set(other, []);
-            next.push(other);
-          } else if (known !== d) {
-            return;
-          }
-          back.get(other).push({ key: k, from: t, to: other, forward: forward });
-        });
-      });
-      frontier = next;
-    }
-    if (!dist.has(to)) return [];
-    var paths = [];
-    (function walk(t, tail) {
-      if (paths.length >= limit) return;
-      if (t === from) { paths.push(tail); return; }
-      var steps = back.get(t);
-      for (var i = 0; i < steps.length && paths.length < limit; i++) walk(steps[i].from, [steps[i]].concat(tail));
-    })(to, []);
-    return paths;
-  }
-
   // Items grouped by a name (a schema): groups in order of size, then name;
   // items keep their order within a group.
   function groupBy(items, nameOf) {
@@ -127,6 +83,6 @@ var NolvaGraph = (function () {
     return as.map(function (x, i) { return [x.trim(), bs[i].trim()]; });
   }
 
-  return { link: link, neighbourhood: neighbourhood, shortestPaths: shortestPaths, groupBy: groupBy, keyColumns: keyColumns };
+  return { link: link, neighbourhood: neighbourhood, groupBy: groupBy, keyColumns: keyColumns };
 })();
 if (typeof module === 'object' && module && module.exports) module.exports = NolvaGraph;
