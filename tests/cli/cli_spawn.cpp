@@ -1,6 +1,7 @@
 #include "cli_spawn.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,11 @@ Running::Running(const std::vector<std::string> &args, const SpawnSetup &setup) 
         ::dup2(in_fd, 0);
         ::dup2(out_fd, 1);
         ::dup2(err_fd, 2);
+        // Files first: the run's own folder stays private to the test.
+        if (setup_.as_nobody && ::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+                                                     ::setuid(65534) != 0)) {
+            ::_exit(125);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

@@ -19,6 +19,7 @@ struct SpawnSetup {
     bool stdout_append = false;       // open stdout_path as `>>` does, not as `>`
     std::vector<int> ignored_signals; // set to SIG_IGN before nolva starts
     double time_limit_seconds = 20;   // then the run is killed
+    bool as_nobody = false;           // when run by root: as user and group 65534
 };
 
 class Running {

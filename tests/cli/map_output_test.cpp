@@ -217,6 +217,28 @@ TEST(MapOutput, LinksPermissionsAndLongNames) {
     EXPECT_EQ(entries_of(dir.file("real")), (std::vector<std::string>{"new.svg", "private.svg", "shared.svg"}));
 }
 
+TEST(MapOutput, AFileTheUserMayNotWriteIsNotReplaced) {
+    // Replacing goes through the folder, which the user may write: the
+    // file's own permission must still be asked. Root may write anything,
+    // so the run is made as an ordinary user.
+    TempDir dir;
+    make_sqlite(dir.file("x.db"), small_db);
+    ::chmod(dir.path().c_str(), 0777);
+    write_file(dir.file("locked.svg"), "kept");
+    ::chmod(dir.file("locked.svg").c_str(), 0444);
+    SpawnSetup setup;
+    setup.as_nobody = true;
+    for (bool html : {false, true}) {
+        std::vector<std::string> args = {"map", dir.file("x.db"), "-o", dir.file("locked.svg")};
+        if (html) args.push_back("--html");
+        Outcome run = run_nolva_with(args, setup);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "nolva: " + dir.file("locked.svg") + ": cannot write: Permission denied\n");
+        EXPECT_EQ(read_file(dir.file("locked.svg")), "kept");
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"locked.svg", "x.db"}));
+    }
+}
+
 // Holds an exclusive lock on a SQLite file, so that a reader waits in its
 // catalog read (up to its busy timeout) until release().
 class LockedDatabase {
