@@ -2,9 +2,9 @@
 // of their own inputs, devices and pipes in place, through symbolic links,
 // keeping permission bits, with long names, and nothing at all before the
 // result is ready.
+#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -48,9 +47,9 @@ TEST(MapOutput, NeverWritesOverAnInput) {
     ::mkdir(dir.file("sub").c_str(), 0755);
     ASSERT_EQ(::link(dir.file("y.db").c_str(), dir.file("y-hard.db").c_str()), 0);
     ASSERT_EQ(::symlink("x.db", dir.file("x-link.db").c_str()), 0);
-    write_file(dir.file("x.db-journal"), "");  // a journal beside the source is part of it
     Outcome svg = run_nolva({"map", dir.file("x.db")});
     write_file(dir.file("map.svg"), svg.out);
+    write_file(dir.file("x.db-journal"), "");  // a journal beside the source is part of it
     std::vector<std::string> files = {"x.db", "y.db", "map.svg"};
     std::map<std::string, std::string> before;
     for (const auto &f : files) before[f] = read_file(dir.file(f));
