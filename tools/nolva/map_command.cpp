@@ -136,11 +136,18 @@ UsageError extra_sources(const std::vector<std::string> &words) {
     return UsageError(message, "quote a connection string that holds blanks");
 }
 
+// The URL schemes of the sources nolva reads; every reader of a URL source
+// adds its schemes here.
+constexpr std::string_view readable_schemes[] = {"postgresql", "postgres"};
+
 // A SOURCE written as a URL of a kind nolva cannot read. It is shown
 // without its password, rebuilt from its parts.
 void refuse_unknown_scheme(const std::string &source) {
     std::string scheme = url_scheme(source);
-    if (scheme.empty() || scheme == "postgresql" || scheme == "postgres") return;
+    if (scheme.empty()) return;
+    for (std::string_view known : readable_schemes) {
+        if (scheme == known) return;
+    }
     struct stat st {};
     if (::stat(source.c_str(), &st) == 0) return;  // a file with an odd name
     throw UsageError("unsupported source scheme '" + scheme + "' in " + display_url(source),
