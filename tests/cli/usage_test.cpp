@@ -76,6 +76,8 @@ TEST(Usage, WrongCommandLinesExitTwoWithAHint) {
         {{"map", "x.db", "--quiet=yes"}, "option '--quiet' takes no value", ""},
         {{"map", "x.db", "-o", "a", "-o", "b"}, "given more than once", ""},
         {{"map", "x.db", "--attach", "main=y.db"}, "main and temp are taken", ""},
+        {{"map", "x.db", "--attach", "MAIN=y.db"}, "main and temp are taken", ""},
+        {{"map", "x.db", "--attach", "main="}, "invalid value 'main=' for '--attach'", ""},
         {{"map", "dbname=x", "--attach", "y.db"}, "'--attach' works with SQLite sources only", ""},
         {{"map", "x.db", "--title", "T"}, "'--title' applies to '--html' pages only", ""},
         {{"sigil"}, "'nolva sigil' needs a subcommand", "nolva sigil check"},

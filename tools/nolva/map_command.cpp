@@ -1,6 +1,8 @@
 // `nolva map SOURCE [options]`: reads a live database's catalog and writes its map.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include <viewer/viewer.h>
@@ -17,6 +19,7 @@
 #include "same_file.h"
 #include "schema_match.h"
 #include "source_display.h"
+#include "sql_scripts.h"
 
 namespace nolva::cli {
 
@@ -28,6 +31,8 @@ constexpr OptionSpec map_options[] = {
     {"title", 0, "TEXT", "title of the HTML page (default: the database name)"},
     {"schema", 0, "PATTERN", "draw only schemas matching PATTERN (a shell glob; repeatable)", false, true},
     {"exclude-schema", 0, "PATTERN", "leave out schemas matching PATTERN (repeatable)", false, true},
+    {"dialect", 0, "sqlite|postgresql", "SQL files: the dialect they are written in (default: guessed from them)"},
+    {"keep-going", 0, "", "SQL files: skip a statement that fails, with a warning, instead of stopping"},
     {"attach", 0, "[NAME=]FILE", "SQLite: also read FILE, as schema NAME (default: the file's name; repeatable)", false, true},
     {"infer-fks", 0, "", "add inferred relationships for <table>_id columns without a foreign key"},
     {"count-rows", 0, "", "count the rows of every table exactly (reads every table: slow on big ones)"},
@@ -43,20 +48,24 @@ constexpr OptionSpec map_options[] = {
     {"schema-rings", 0, "", "draw a ring per schema and spread the schemas apart (default: on)", true},
     {"core-label", 0, "TEXT", "text at the centre (default: the database name)"},
     {"core-sublabel", 0, "TEXT", "second line at the centre (default: \"nolva core\")"},
-    {"quiet", 'q', "", "no progress line on standard error"},
+    {"quiet", 'q', "", "no progress line and no notes on standard error"},
     {"verbose", 'v', "", "print how long each step took"},
     {"help", 'h', "", "show this help"},
 };
 
 std::string map_help() {
     return "Usage: nolva map SOURCE [options]\n"
+           "       nolva map FILE.sql... [options]\n"
            "\n"
            "Reads the catalog of a live database and draws its map as one SVG image.\n"
            "\n"
-           "SOURCE is a SQLite database file or a PostgreSQL connection string:\n"
+           "SOURCE is a SQLite database file, a PostgreSQL connection string or SQL:\n"
            "  shop.db                              a SQLite file (opened read-only)\n"
            "  postgresql://user@host:5432/shop     a PostgreSQL URI\n"
            "  \"host=localhost dbname=shop\"         keyword/value form; PG* variables apply\n"
+           "  schema.sql [more.sql ...]            SQL schema files, read in the order given\n"
+           "  migrations/                          a folder: its *.sql files in name order\n"
+           "  -                                    SQL from standard input\n"
            "\n"
            "The database is opened read-only and only its catalog and statistics are\n"
            "read; no table is scanned unless --count-rows asks for exact counts.\n"
@@ -64,6 +73,16 @@ std::string map_help() {
            "-o replaces a file whole (a symbolic link's target, keeping the link), writes\n"
            "a device or a named pipe in place, and never writes over the source or an\n"
            "attached file. A SQLite file must be a regular, non-empty file.\n"
+           "SQL files are read in the SQLite or the PostgreSQL dialect (--dialect; when\n"
+           "it is not given, a note says which one the content suggested). SQLite\n"
+           "statements run in a private in-memory database that refuses anything that\n"
+           "reaches files (ATTACH, extensions, file pragmas); PostgreSQL statements are\n"
+           "parsed by PostgreSQL's own parser, so a pg_dump --schema-only file gives the\n"
+           "map of the live database. Statements that do not shape the map (data,\n"
+           "functions, grants, owners) are left aside; -v counts them. A statement that\n"
+           "fails is shown with its file, line and column and stops the map, unless\n"
+           "--keep-going skips it. Rows and sizes are unknown for files, and the map\n"
+           "says so under its centre label.\n"
            "\n"
            "Options:\n" +
            format_options(map_options) +
@@ -78,7 +97,7 @@ std::string map_help() {
            "         grows to hold them.\n"
            "  auto   lays the map out both ways and keeps the one with fewer key\n"
            "         crossings, stacked tables and overlapping or cut names; maps of\n"
-           "         more than 1500 tables get the ring layout without trying force.\n"
+           "         more than 1000 tables get the ring layout without trying force.\n"
            "\n"
            "Exit status: 0 on success, 1 when the source cannot be read or the map\n"
            "cannot be written (no partial file is left), 2 for a wrong command line.\n";
@@ -110,7 +129,9 @@ std::vector<Attachment> parse_attachments(const std::vector<std::string> &values
         if (a.schema.empty() || a.path.empty()) {
             throw UsageError("invalid value '" + value + "' for '--attach': expected NAME=FILE or FILE");
         }
-        if (a.schema == "main" || a.schema == "temp") {
+        std::string lower = a.schema;
+        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == "main" || lower == "temp") {
             throw UsageError("'--attach " + value + "': the schema names main and temp are taken",
                              "name it: --attach NAME=" + a.path);
         }
@@ -156,6 +177,30 @@ void refuse_unknown_scheme(const std::string &source) {
 
 std::string counted(size_t n, const char *what) { return std::to_string(n) + " " + what; }
 
+// The name at the centre of a map drawn from SQL: the first file's or
+// folder's name.
+std::string sql_database_name(std::string source) {
+    if (source == "-") return "stdin";
+    while (source.size() > 1 && source.back() == '/') source.pop_back();
+    return file_stem(source);
+}
+
+// The -v summary of what the SQL held.
+std::string sql_summary_text(const SqlSummary &summary) {
+    size_t ignored = 0;
+    std::string kinds;
+    for (const auto &[kind, n] : summary.ignored) {
+        ignored += n;
+        kinds += (kinds.empty() ? "" : ", ") + std::to_string(n) + " " + kind;
+    }
+    std::string text = "nolva: " + counted(summary.statements, "statements") + " (" + dialect_name(summary.dialect) +
+                       "): " + std::to_string(summary.applied) + " shaped the map, " + std::to_string(ignored) +
+                       " left aside";
+    if (!kinds.empty()) text += " (" + kinds + ")";
+    if (summary.skipped) text += ", " + std::to_string(summary.skipped) + " skipped after an error";
+    return text + "\n";
+}
+
 }  // namespace
 
 int run_map(std::span<const std::string> args) {
@@ -168,10 +213,28 @@ int run_map(std::span<const std::string> args) {
         throw UsageError("'nolva map' needs a SOURCE (a SQLite file or a PostgreSQL connection string)",
                          "see 'nolva map --help'");
     }
-    if (parsed.positional.size() > 1) throw extra_sources(parsed.positional);
+    bool sql = !parsed.positional.empty() &&
+               std::all_of(parsed.positional.begin(), parsed.positional.end(), is_sql_source);
+    if (parsed.positional.size() > 1 && !sql) throw extra_sources(parsed.positional);
     const std::string &source = parsed.positional[0];
-    refuse_unknown_scheme(source);
-    bool postgres = is_postgres_source(source);
+    if (!sql) refuse_unknown_scheme(source);
+    bool postgres = !sql && is_postgres_source(source);
+    SqlOptions sql_options;
+    if (auto dialect = parsed.value("dialect")) {
+        if (*dialect == "sqlite") {
+            sql_options.dialect = SqlDialect::sqlite;
+        } else if (*dialect == "postgresql" || *dialect == "postgres") {
+            sql_options.dialect = SqlDialect::postgresql;
+        } else {
+            throw UsageError("invalid value '" + *dialect + "' for '--dialect': expected sqlite or postgresql");
+        }
+    }
+    sql_options.keep_going = parsed.flag("keep-going", false);
+    if (!sql && (parsed.given("dialect") || parsed.given("keep-going"))) {
+        throw UsageError(std::string("'--") + (parsed.given("dialect") ? "dialect" : "keep-going") +
+                             "' applies to SQL files only",
+                         "a SQL source is '-', a file ending in .sql or a folder of them");
+    }
 
     ReadOptions read;
     read.schemas.include = parsed.values("schema");
@@ -179,9 +242,10 @@ int run_map(std::span<const std::string> args) {
     read.count_rows = parsed.flag("count-rows", false);
     read.sizes = parsed.flag("sizes", true);
     std::vector<Attachment> attachments = parse_attachments(parsed.values("attach"));
-    if (postgres && !attachments.empty()) {
+    if ((postgres || sql) && !attachments.empty()) {
         throw UsageError("'--attach' works with SQLite sources only");
     }
+    if (sql && read.count_rows) throw UsageError("'--count-rows' needs a database: SQL files hold no rows");
 
     MapSettings settings;
     if (auto layout = parsed.value("layout")) {
@@ -217,7 +281,11 @@ int run_map(std::span<const std::string> args) {
     settings.columns = parsed.flag("columns", true);
     settings.schema_rings = parsed.flag("schema-rings", true);
     if (auto label = parsed.value("core-label")) settings.core_label = *label;
-    if (auto sub = parsed.value("core-sublabel")) settings.core_sublabel = *sub;
+    if (auto sub = parsed.value("core-sublabel")) {
+        settings.core_sublabel = *sub;
+    } else if (sql) {
+        settings.core_sublabel = "rows and sizes unknown";
+    }
     bool html = parsed.flag("html", false);
     if (parsed.given("title") && !html) throw UsageError("'--title' applies to '--html' pages only");
 
@@ -237,15 +305,28 @@ int run_map(std::span<const std::string> args) {
     read.progress = &progress;
 
     progress.step("reading catalog");
-    Catalog catalog = postgres ? read_postgres_catalog(source, read)
-                               : read_sqlite_catalog(source, attachments, read);
+    Catalog catalog;
+    if (sql) {
+        SqlSummary summary;
+        catalog = read_sql_catalog(load_sql_scripts(parsed.positional), sql_options, read, summary);
+        catalog.database = sql_database_name(source);
+        if (summary.guessed && !quiet) {
+            std::fprintf(stderr, "nolva: note: read the SQL as %s (guessed from its content; --dialect sets it)\n",
+                         dialect_name(summary.dialect));
+        }
+        if (parsed.flag("verbose", false)) std::fputs(sql_summary_text(summary).c_str(), stderr);
+    } else if (postgres) {
+        catalog = read_postgres_catalog(source, read);
+    } else {
+        catalog = read_sqlite_catalog(source, attachments, read);
+    }
     require_schema_match(read.schemas, catalog.schemas);
     if (parsed.flag("infer-fks", false)) infer_foreign_keys(catalog);
 
     progress.step("building map");
     SchemaMap map(catalog, settings);
     progress.step("layout");
-    const Layout used = map.layout();
+    const Layout used = map.layout(&progress);
     progress.step("writing");
     if (html) {
         std::string title = parsed.value("title").value_or(catalog.database);
