@@ -22,7 +22,7 @@ Running::Running(const std::vector<std::string> &args, const SpawnSetup &setup) 
     pid_ = ::fork();
     if (pid_ == 0) {
         for (int signo : setup_.ignored_signals) ::signal(signo, SIG_IGN);
-        int in_fd = ::open("/dev/null", O_RDONLY);
+        int in_fd = ::open(setup_.stdin_path.c_str(), O_RDONLY);
         int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | (setup_.stdout_append ? O_APPEND : O_TRUNC), 0600);
         int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in_fd < 0 || out_fd < 0 || err_fd < 0) ::_exit(126);

@@ -51,7 +51,10 @@ TEST(MapOutput, NeverWritesOverAnInput) {
     Outcome svg = run_nolva({"map", dir.file("x.db")});
     write_file(dir.file("map.svg"), svg.out);
     write_file(dir.file("x.db-journal"), "");  // a journal beside the source is part of it
-    std::vector<std::string> files = {"x.db", "y.db", "map.svg"};
+    ::mkdir(dir.file("migrations").c_str(), 0755);
+    write_file(dir.file("migrations/001.sql"), "CREATE TABLE a (id integer PRIMARY KEY);");
+    write_file(dir.file("schema.sql"), "CREATE TABLE b (id integer PRIMARY KEY);");
+    std::vector<std::string> files = {"x.db", "y.db", "map.svg", "schema.sql", "migrations/001.sql"};
     std::map<std::string, std::string> before;
     for (const auto &f : files) before[f] = read_file(dir.file(f));
     std::vector<std::string> entries = dir.entries();
@@ -68,6 +71,10 @@ TEST(MapOutput, NeverWritesOverAnInput) {
         {{"map", dir.file("x.db"), "-o", dir.file("x-link.db")}, dir.file("x.db")},
         {{"map", dir.file("x.db"), "-o", dir.file("x.db-journal")}, dir.file("x.db")},
         {{"view", dir.file("map.svg"), "-o", dir.file("map.svg")}, dir.file("map.svg")},
+        {{"map", dir.file("schema.sql"), "-o", dir.file("schema.sql")}, dir.file("schema.sql")},
+        {{"map", dir.file("migrations"), "-o", dir.file("migrations/001.sql")}, dir.file("migrations/001.sql")},
+        {{"map", dir.file("migrations/"), dir.file("schema.sql"), "-o", dir.file("schema.sql")},
+         dir.file("schema.sql")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -79,6 +86,13 @@ TEST(MapOutput, NeverWritesOverAnInput) {
         EXPECT_EQ(dir.entries(), entries);
         EXPECT_TRUE(S_ISLNK(mode_of(dir.file("x-link.db"))));
     }
+    // A SQL schema read from standard input, written over: `nolva map - -o schema.sql < schema.sql`.
+    SpawnSetup from_stdin;
+    from_stdin.stdin_path = dir.file("schema.sql");
+    Outcome piped = run_nolva_with({"map", "-", "-o", dir.file("schema.sql")}, from_stdin);
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_NE(piped.err.find("is the same file as standard input; refusing"), std::string::npos) << piped.err;
+    EXPECT_EQ(read_file(dir.file("schema.sql")), before["schema.sql"]);
     // Standard output appending to an input: `nolva map x.db >> x.db`.
     for (const auto &[args, input] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"map", dir.file("x.db")}, "x.db"},

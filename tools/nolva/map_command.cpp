@@ -175,6 +175,21 @@ void refuse_unknown_scheme(const std::string &source) {
                      "SOURCE is a SQLite file or a PostgreSQL connection string (postgresql://...)");
 }
 
+// The files a SQL source reads: the named ones, the scripts of a folder,
+// and standard input as "-".
+std::vector<std::string> sql_input_files(const std::vector<std::string> &sources) {
+    std::vector<std::string> files;
+    for (const auto &source : sources) {
+        struct stat st {};
+        if (source != "-" && ::stat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            for (auto &path : folder_scripts(source)) files.push_back(std::move(path));
+        } else {
+            files.push_back(source);
+        }
+    }
+    return files;
+}
+
 std::string counted(size_t n, const char *what) { return std::to_string(n) + " " + what; }
 
 // The name at the centre of a map drawn from SQL: the first file's or
@@ -292,7 +307,9 @@ int run_map(std::span<const std::string> args) {
     // Every check that needs no reading comes first: the kind of the files,
     // an output that would replace an input, an unwritable place.
     std::string output = output_name(parsed.value("output"));
-    if (!postgres) {
+    if (sql) {
+        refuse_output_over_inputs(output, sql_input_files(parsed.positional));
+    } else if (!postgres) {
         std::vector<std::string> inputs = {source};
         for (const auto &a : attachments) inputs.push_back(a.path);
         refuse_repeated_inputs(inputs);

@@ -205,10 +205,14 @@ public:
         Catalog out;
         std::vector<long> drawn(rels_.size(), -1);
         std::vector<size_t> order;
+        std::set<std::string> schemas;  // of every relation, so that a filter matching none can list them
         for (size_t i = 0; i < rels_.size(); ++i) {
             const PgRelation &r = rels_[i];
-            if (!r.dropped && r.parent < 0 && read.schemas.accepts(r.schema)) order.push_back(i);
+            if (r.dropped || r.parent >= 0) continue;
+            schemas.insert(r.schema);
+            if (read.schemas.accepts(r.schema)) order.push_back(i);
         }
+        out.schemas.assign(schemas.begin(), schemas.end());
         // As the live reader lists them: by schema, then name, bytewise.
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
             return std::tie(rels_[a].schema, rels_[a].name) < std::tie(rels_[b].schema, rels_[b].name);

@@ -188,6 +188,7 @@ Catalog read_sqlite_scripts(const std::vector<SqlScript> &scripts, const SqlOpti
     ReadOptions schema_only = read;
     schema_only.count_rows = false;
     schema_only.sizes = false;
+    catalog.schemas.push_back("main");
     if (read.schemas.accepts("main")) {
         read_sqlite_schema(db, scripts.empty() ? "<stdin>" : scripts[0].shown, "main", schema_only, catalog);
     }
