@@ -40,13 +40,14 @@ inline constexpr const char *database =
     "AND c.relpersistence OPERATOR(pg_catalog.<>) 't' "                                           \
     "AND n.nspname OPERATOR(pg_catalog.<>) ALL ('{pg_catalog,information_schema}'::pg_catalog.name[])"
 
-// Every user schema, drawn or not, so that a schema filter that matches
-// none can list them. Names that start with "pg_" are reserved for the
-// system's own schemas (pg_toast, the temporary ones).
+// Every schema a map could show, so that a schema filter matching none of
+// them can list them.
 inline constexpr const char *schemas =
     "SELECT n.nspname FROM pg_catalog.pg_namespace n "
-    "WHERE n.nspname OPERATOR(pg_catalog.!~~) 'pg\\_%' "
-    "AND n.nspname OPERATOR(pg_catalog.<>) 'information_schema' ORDER BY n.nspname";
+    "WHERE n.nspname OPERATOR(pg_catalog.<>) ALL ('{pg_catalog,information_schema}'::pg_catalog.name[]) "
+    "AND n.nspname OPERATOR(pg_catalog.!~~) 'pg\\_toast%' "
+    "AND n.nspname OPERATOR(pg_catalog.!~~) 'pg\\_temp\\_%' "
+    "ORDER BY n.nspname";
 
 // One row per relation: its name, kind, partition parent, row estimate,
 // comment and number of indexes.
