@@ -62,6 +62,7 @@ TEST(MapOutput, NeverWritesOverAnInput) {
     struct Case {
         std::vector<std::string> args;
         std::string input;
+        bool sql = false;  // a SQL schema file, refused in its own words
     } cases[] = {
         {{"map", dir.file("x.db"), "-o", dir.file("x.db")}, dir.file("x.db")},
         {{"map", dir.file("x.db"), "-o", dir.file("sub/../x.db")}, dir.file("x.db")},
@@ -71,17 +72,18 @@ TEST(MapOutput, NeverWritesOverAnInput) {
         {{"map", dir.file("x.db"), "-o", dir.file("x-link.db")}, dir.file("x.db")},
         {{"map", dir.file("x.db"), "-o", dir.file("x.db-journal")}, dir.file("x.db")},
         {{"view", dir.file("map.svg"), "-o", dir.file("map.svg")}, dir.file("map.svg")},
-        {{"map", dir.file("schema.sql"), "-o", dir.file("schema.sql")}, dir.file("schema.sql")},
-        {{"map", dir.file("migrations"), "-o", dir.file("migrations/001.sql")}, dir.file("migrations/001.sql")},
+        {{"map", dir.file("schema.sql"), "-o", dir.file("schema.sql")}, dir.file("schema.sql"), true},
+        {{"map", dir.file("migrations"), "-o", dir.file("migrations/001.sql")}, dir.file("migrations/001.sql"), true},
         {{"map", dir.file("migrations/"), dir.file("schema.sql"), "-o", dir.file("schema.sql")},
-         dir.file("schema.sql")},
+         dir.file("schema.sql"), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.back());
         Outcome run = run_nolva(c.args);
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("the input " + c.input), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("refusing to write over it"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find((c.sql ? "is the SQL file " : "the input ") + c.input), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.sql ? "the map would replace it" : "refusing to write over it"), std::string::npos)
+            << run.err;
         for (const auto &f : files) EXPECT_EQ(read_file(dir.file(f)), before[f]) << f;
         EXPECT_EQ(dir.entries(), entries);
         EXPECT_TRUE(S_ISLNK(mode_of(dir.file("x-link.db"))));
