@@ -1,6 +1,7 @@
 // Builds the example shop database from the SQL kept beside this file:
 //   build_example_db OUT_DIR main=main.sql billing=billing.sql ...
-// The first part becomes OUT_DIR/shop.db (schema "main"); every further part
+// The first part becomes OUT_DIR/shop.db (schema "main"; a first part of
+// another NAME becomes OUT_DIR/NAME.db, still the main schema); every further part
 // NAME becomes OUT_DIR/NAME.db, attached as schema NAME while the SQL runs,
 // so that the parts can read each other's rows. ANALYZE runs last so that
 // the map shows row estimates. Any failure removes what was written.
@@ -75,7 +76,10 @@ int main(int argc, char **argv) {
             return 2;
         }
         Part part{arg.substr(0, eq), arg.substr(eq + 1), {}};
-        part.db_path = out_dir + "/" + (parts.empty() ? std::string("shop") : part.schema) + ".db";
+        // The first part is the main database: shop.db when it is called
+        // "main" (the README's example), else NAME.db.
+        const bool shop = parts.empty() && part.schema == "main";
+        part.db_path = out_dir + "/" + (shop ? std::string("shop") : part.schema) + ".db";
         parts.push_back(part);
     }
     for (const auto &part : parts) std::remove(part.db_path.c_str());

@@ -1,22 +1,46 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever this machine lacks to build and test the
-# project. Safe to run again: packages already present are skipped.
+# Installs, with apt-get, whatever this machine lacks. Safe to run again:
+# packages already present are skipped.
+#   scripts/install-deps.sh --build   what building and running nolva needs
+#                                     (compiler, CMake, Ninja, SQLite and libpq)
+#   scripts/install-deps.sh --test    that plus every test's tools: the test
+#                                     frameworks, a PostgreSQL server, clang,
+#                                     valgrind, Chromium, Node.js and the
+#                                     browser tests' npm packages (the default)
 set -euo pipefail
+mode=${1:---test}
+case "$mode" in
+  --build|--test) ;;
+  -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "install-deps.sh: unknown option '$mode' (--build or --test)" >&2; exit 2 ;;
+esac
 
-packages=(
+build_packages=(
   g++ cmake ninja-build pkg-config            # build
+  libsqlite3-dev                              # the SQLite reader
+  libpq-dev                                   # the PostgreSQL reader
+  libpg-query-dev                             # PostgreSQL's parser, for SQL files in that dialect
+)
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   libxml2-dev                                 # well-formedness checks of the SVG
-  libsqlite3-dev sqlite3                      # the CLI's SQLite reader and the example database
-  libpq-dev postgresql postgresql-common      # the CLI's PostgreSQL reader and its test server
-  clang libclang-rt-14-dev                    # libFuzzer targets
+  sqlite3                                     # fixtures of the CLI tests
+  postgresql postgresql-common                # a throwaway server for the CLI tests (pg_virtualenv)
+  clang libclang-rt-14-dev                    # the clang build and the libFuzzer targets
   valgrind
+  python3 python3-jsonschema                  # SARIF output checked against its schema
   locales                                     # a comma-decimal locale for the locale-independence test
   chromium fonts-dejavu-core                  # the map viewer's browser tests
+  graphviz                                    # the peer layouts that the map benchmark compares with
 )
-# Node.js and npm run the browser tests; the machine may bring its own.
-if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-  packages+=(nodejs npm)
+
+packages=("${build_packages[@]}")
+if [ "$mode" = --test ]; then
+  packages+=("${test_packages[@]}")
+  # Node.js and npm run the browser tests; the machine may bring its own.
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    packages+=(nodejs npm)
+  fi
 fi
 
 missing=()
@@ -33,6 +57,8 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+[ "$mode" = --test ] || exit 0
 
 # The browser tests drive Chromium through playwright-core, at the version
 # that tests/browser/package-lock.json pins (no browser is downloaded).

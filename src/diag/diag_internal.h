@@ -2,6 +2,7 @@
 #ifndef NOLVA_DIAG_INTERNAL_H
 #define NOLVA_DIAG_INTERNAL_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -24,6 +25,20 @@ void qd_emit_fields(uint32_t level, const char *message, const char *file, uint3
 // and the caret line, all bars in one column. Writes nothing when the line
 // cannot be read.
 void qd_write_snippet(std::FILE *out, const char *file, uint32_t line, uint32_t column) noexcept;
+
+// A control character at the start of a text: how many bytes it takes
+// (0: the text does not start with one) and how many characters its visible
+// escape takes on screen (1 when it is no control).
+struct Control {
+    size_t bytes;
+    size_t width;
+};
+Control qd_control_at(const char *text) noexcept;
+
+// Writes `text` (null: nothing) with every control character shown as a
+// visible escape: "\x1b" for C0 controls other than TAB and for DEL,
+// "\u0085" for the UTF-8 encoded C1 controls U+0080 to U+009F.
+void qd_write_visible(std::FILE *out, const char *text) noexcept;
 
 }  // namespace nolva::diag
 

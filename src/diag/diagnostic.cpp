@@ -85,27 +85,36 @@ NOLVA_API void qel_diagnostic_emit(const qel_diagnostic *diag) {
     const bool positioned = diag->file != nullptr && diag->line != 0;
     std::FILE *out = stderr;
 
-    if (positioned && colour) {
-        std::fprintf(out, "qel: %s:%u:%u: %s%s%s%s: %s", diag->file, diag->line, diag->column,
-                     style.colour, kBold, style.word, kReset, diag->message);
-    } else if (positioned) {
-        std::fprintf(out, "qel: %s:%u:%u: %s: %s", diag->file, diag->line, diag->column,
-                     style.word, diag->message);
-    } else if (colour) {
-        std::fprintf(out, "qel: %s%s%s%s: %s", style.colour, kBold, style.word, kReset,
-                     diag->message);
-    } else {
-        std::fprintf(out, "qel: %s: %s", style.word, diag->message);
+    // The caller's texts may hold control characters (a hostile file name, a
+    // message quoting a broken line); they are written as visible escapes.
+    using nolva::diag::qd_write_visible;
+    std::fputs("qel: ", out);
+    if (positioned) {
+        qd_write_visible(out, diag->file);
+        std::fprintf(out, ":%u:%u: ", diag->line, diag->column);
     }
-    if (has_text(diag->code_text)) std::fprintf(out, " [%s]", diag->code_text);
+    if (colour) {
+        std::fprintf(out, "%s%s%s%s: ", style.colour, kBold, style.word, kReset);
+    } else {
+        std::fprintf(out, "%s: ", style.word);
+    }
+    qd_write_visible(out, diag->message);
+    if (has_text(diag->code_text)) {
+        std::fputs(" [", out);
+        qd_write_visible(out, diag->code_text);
+        std::fputc(']', out);
+    }
     std::fputc('\n', out);
 
     if (positioned) nolva::diag::qd_write_snippet(out, diag->file, diag->line, diag->column);
 
     if (has_text(diag->suggestion)) {
         // The record has no hint text of its own; the hint repeats the suggestion.
-        std::fprintf(out, "   = suggestion: %s\n", diag->suggestion);
-        std::fprintf(out, "   = hint: %s\n", diag->suggestion);
+        std::fputs("   = suggestion: ", out);
+        qd_write_visible(out, diag->suggestion);
+        std::fputs("\n   = hint: ", out);
+        qd_write_visible(out, diag->suggestion);
+        std::fputc('\n', out);
     }
 }
 

@@ -9,7 +9,10 @@
 // plus one blank, so the three bars stand in one column and the caret stands
 // under the character the column marks. The caret line reproduces TABs of the
 // source and gives one filler per character, not per byte, so multi-byte
-// UTF-8 text does not push the caret to the right.
+// UTF-8 text does not push the caret to the right. Control characters of the
+// source are shown as visible escapes ("\x1b"), and the caret line gives
+// such an escape as many blanks as it is wide, so the caret still stands
+// under the character the column marks.
 #include <cstdlib>
 #include <cstring>
 
@@ -63,7 +66,8 @@ bool is_utf8_continuation(char c) noexcept {
 
 // The caret line: gutter, bar, then one filler for every character that
 // starts within the first column - 1 bytes of the text (at most all of it),
-// a TAB for a TAB and a blank otherwise; then the caret.
+// a TAB for a TAB and otherwise blanks as wide as the character is shown;
+// then the caret.
 void write_caret_line(std::FILE *out, size_t gutter, const char *text, uint32_t column) noexcept {
     PieceWriter writer(out);
     writer.put_repeated(' ', gutter);
@@ -72,7 +76,11 @@ void write_caret_line(std::FILE *out, size_t gutter, const char *text, uint32_t 
         const size_t covered = ::strnlen(text, static_cast<size_t>(column) - 1);
         for (size_t i = 0; i < covered; ++i) {
             if (is_utf8_continuation(text[i])) continue;
-            writer.put(text[i] == '\t' ? '\t' : ' ');
+            if (text[i] == '\t') {
+                writer.put('\t');
+            } else {
+                writer.put_repeated(' ', qd_control_at(text + i).width);
+            }
         }
     }
     writer.put("^\n");
@@ -84,9 +92,13 @@ void qd_write_snippet(std::FILE *out, const char *file, uint32_t line, uint32_t 
     char *text = qel_read_source_line(file, line);
     if (text == nullptr) return;
     const size_t gutter = number_width(line) + 1;
-    std::fprintf(out, "  --> %s:%u:%u\n", file, line, column);
+    std::fputs("  --> ", out);
+    qd_write_visible(out, file);
+    std::fprintf(out, ":%u:%u\n", line, column);
     std::fprintf(out, "%*s|\n", static_cast<int>(gutter), "");
-    std::fprintf(out, "%4u | %s\n", line, text);
+    std::fprintf(out, "%4u | ", line);
+    qd_write_visible(out, text);
+    std::fputc('\n', out);
     write_caret_line(out, gutter, text, column);
     std::free(text);
 }

@@ -15,6 +15,12 @@
 // variants round identically and give bit-identical positions.
 inline constexpr uint32_t nr_force_lanes = 8;
 
+// The fixed nudge of a coincident pair i < j:
+// (0.37(i+1) - 0.13(j+1), 0.19(i+j+1)).
+inline constexpr double nr_force_nudge_i = 0.37;
+inline constexpr double nr_force_nudge_j = 0.13;
+inline constexpr double nr_force_nudge_y = 0.19;
+
 // Squared-distance threshold equivalent to "distance below 1e-6": for every
 // double s, sqrt(s) < 1e-6 exactly when s < nr_force_close_sq (sqrt is
 // correctly rounded and monotone), so the kernels need no square root.
@@ -57,6 +63,14 @@ nr_force_kernel nr_force_best_kernel() noexcept;
 // supported.
 void nr_force_pairs(nr_force_kernel kernel, const nr_force_arrays &a, uint32_t n, double k2,
                     double cohesion) noexcept;
+
+// The wider variants of the pair kernel, each in a translation unit built for
+// its instruction set; only nr_force_pairs calls them, after checking that
+// the machine supports them.
+void nr_force_pairs_avx2(const nr_force_arrays &a, uint32_t n, double k2,
+                         double cohesion) noexcept;
+void nr_force_pairs_avx512(const nr_force_arrays &a, uint32_t n, double k2,
+                           double cohesion) noexcept;
 
 // nolva_render_compute_layout_force with an explicit pair kernel.
 void nr_compute_layout_force_with(nolva_render_ctx *ctx, uint32_t iterations,

@@ -2,17 +2,21 @@
 // n(n-1)/2 pairs, so this is where the layout spends its time.
 //
 // One kernel body (force_pairs_body.inc), written with the compiler's
-// portable vector types, is compiled three times: for baseline x86-64 with
-// SSE2 vectors of two doubles, for AVX2 with four and for AVX-512 with eight.
+// portable vector types, is compiled three times: here for baseline x86-64
+// with SSE2 vectors of two doubles, and in force_kernel_avx2.cpp and
+// force_kernel_avx512.cpp (each built with its own instruction-set flag) for
+// AVX2 with four and for AVX-512 with eight.
 // Every variant performs the same IEEE operations in the same order on every
 // lane and keeps each node's sum in the same eight lanes, so all give
 // bit-identical results (the tests compare each with the portable one). The
 // library is built with -ffp-contract=off and no variant enables FMA, so
 // none fuses a multiply into an add.
 //
-// The body is included under each target pragma rather than written once as
-// an inline function: GCC lowers a baseline function's vector code before
-// inlining it, and the wider variants would inherit the baseline's code.
+// The body is included into a translation unit of its own per instruction
+// set rather than written once as an inline function: the compiler lowers a
+// baseline function's vector code before inlining it, and the wider variants
+// would inherit the baseline's code. A file of its own per variant also keeps
+// the wider instructions out of everything else, with GCC and Clang alike.
 //
 // The forces are evaluated in an algebraically equal form that needs no
 // square root: with s = dx² + dy², repulsion (k²/d)·(dx/d) is k²·dx/s and the
@@ -28,10 +32,6 @@
 
 namespace {
 
-constexpr double kNudgeI = 0.37;  // nudge of a coincident pair:
-constexpr double kNudgeJ = 0.13;  // (0.37(i+1) - 0.13(j+1), 0.19(i+j+1))
-constexpr double kNudgeY = 0.19;
-
 namespace portable {
 #define NR_FORCE_WIDTH 2
 #include "force_pairs_body.inc"
@@ -39,25 +39,6 @@ namespace portable {
 }  // namespace portable
 
 #if NR_FORCE_X86
-// "avx2" alone, not "avx2,fma": the variant must round like the others.
-#pragma GCC push_options
-#pragma GCC target("avx2")
-namespace avx2 {
-#define NR_FORCE_WIDTH 4
-#include "force_pairs_body.inc"
-#undef NR_FORCE_WIDTH
-}  // namespace avx2
-#pragma GCC pop_options
-
-#pragma GCC push_options
-#pragma GCC target("avx512f")
-namespace avx512 {
-#define NR_FORCE_WIDTH 8
-#include "force_pairs_body.inc"
-#undef NR_FORCE_WIDTH
-}  // namespace avx512
-#pragma GCC pop_options
-
 // Extended control register 0: which register states the OS saves.
 uint64_t read_xcr0() noexcept {
     uint32_t lo = 0;
@@ -119,10 +100,10 @@ void nr_force_pairs(nr_force_kernel kernel, const nr_force_arrays &a, uint32_t n
     switch (kernel) {
 #if NR_FORCE_X86
         case nr_force_kernel::avx2:
-            avx2::pairs(a, n, k2, cohesion);
+            nr_force_pairs_avx2(a, n, k2, cohesion);
             return;
         case nr_force_kernel::avx512:
-            avx512::pairs(a, n, k2, cohesion);
+            nr_force_pairs_avx512(a, n, k2, cohesion);
             return;
 #endif
         default:

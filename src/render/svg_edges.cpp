@@ -1,5 +1,7 @@
 // The fk_edges group: one line per foreign key between the centres of its
-// two tables, with its description as data attributes and a tooltip.
+// two tables, with its description as data attributes and a tooltip. A key
+// from a table to itself is drawn as a small loop on the rim of its node.
+#include <cmath>
 #include <cstring>
 
 #include "id_index.h"
@@ -16,6 +18,46 @@ const nolva_render_node *resolve(const nolva_render_ctx *ctx, int32_t index,
     if (id == nullptr) return nullptr;
     const int32_t found = nr_find_node(ctx, id);
     return found >= 0 ? &ctx->nodes[found] : nullptr;
+}
+
+// Writes ` d="M… C… … …"/>` and a line feed: a loop that leaves the rim of
+// `node` and comes back to it, turned away from its schema's centre (so that
+// it stays clear of the keys inside the ring), upwards to the right when the
+// node sits on that centre. Two decimals, like every edge coordinate.
+void put_self_loop(const nolva_render_ctx *ctx, const nolva_render_node &node, nr_out &out) noexcept {
+    const double r = node.radius > 0 ? node.radius : 0;
+    double ux = std::sqrt(0.5), uy = -std::sqrt(0.5);
+    if (node.schema_index >= 0 && static_cast<uint32_t>(node.schema_index) < ctx->schema_count &&
+        ctx->schemas != nullptr) {
+        const nolva_render_schema &s = ctx->schemas[node.schema_index];
+        const double dx = node.x - s.cx, dy = node.y - s.cy, d = std::sqrt(dx * dx + dy * dy);
+        if (d > 1e-9 && std::isfinite(d)) {
+            ux = dx / d;
+            uy = dy / d;
+        }
+    }
+    // The loop's two feet sit on the rim 0.45 rad either side of the outward
+    // direction, its control points 0.7 rad either side at 2r + 16 from the
+    // centre, so that it stands about 12 + r/4 pixels clear of the rim.
+    const double reach = 2 * r + 16;
+    auto at = [&](double angle, double dist, double &x, double &y) {
+        const double c = std::cos(angle), s = std::sin(angle);
+        x = node.x + dist * (ux * c - uy * s);
+        y = node.y + dist * (ux * s + uy * c);
+    };
+    double x1, y1, c1x, c1y, c2x, c2y, x2, y2;
+    at(-0.45, r, x1, y1);
+    at(-0.7, reach, c1x, c1y);
+    at(0.7, reach, c2x, c2y);
+    at(0.45, r, x2, y2);
+    out.lit(" d=\"M");
+    const double points[8] = {x1, y1, c1x, c1y, c2x, c2y, x2, y2};
+    for (int i = 0; i < 8; ++i) {
+        if (i == 2) out.lit(" C");
+        else if (i > 0) out.put_char(' ');
+        out.put_fixed(points[i], 2);
+    }
+    out.lit("\"/>\n");
 }
 
 void emit_edge(const nolva_render_ctx *ctx, const nolva_render_edge &edge,
@@ -43,10 +85,18 @@ void emit_edge(const nolva_render_ctx *ctx, const nolva_render_edge &edge,
     }
     out.lit(">\n");
 
-    out.lit("      <line class=\"");
+    if (&from == &to) {
+        out.lit("      <path class=\"");
+    } else {
+        out.lit("      <line class=\"");
+    }
     out.put(inferred ? std::string_view("branch") : std::string_view("call"));
     out.put_char('"');
-    nr_put_line(out, "", from.x, from.y, to.x, to.y);
+    if (&from == &to) {
+        put_self_loop(ctx, from, out);
+    } else {
+        nr_put_line(out, "", from.x, from.y, to.x, to.y);
+    }
 
     if (ctx->options.emit_titles) {
         out.lit("      <title>FK: ");
@@ -81,7 +131,7 @@ void nr_emit_edges(const nolva_render_ctx *ctx, nr_out &out) noexcept {
             const nolva_render_edge &edge = ctx->edges[i];
             const nolva_render_node *from = resolve(ctx, edge.from_index, edge.from_id);
             const nolva_render_node *to = resolve(ctx, edge.to_index, edge.to_id);
-            if (from == nullptr || to == nullptr || from == to) continue;
+            if (from == nullptr || to == nullptr) continue;
             emit_edge(ctx, edge, *from, *to, out);
         }
     }

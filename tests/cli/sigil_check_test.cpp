@@ -1,10 +1,13 @@
 // `nolva sigil check`: diagnostics through the library's printer, the JSON
 // document, exit statuses and the CI problem matcher.
+#include <sys/stat.h>
+
 #include <regex>
 
 #include <gtest/gtest.h>
 
 #include "cli_support.h"
+#include "sigil_shell.h"
 
 using namespace clitest;
 
@@ -138,6 +141,106 @@ TEST_F(SigilCheck, ColourSwitch) {
     EXPECT_EQ(check({"--color", "never", dir.file("extra.sigil")}, {{"QEL_FORCE_COLOR", "1"}}).err.find('\x1b'),
               std::string::npos);
     EXPECT_EQ(check({"--color", "sometimes", dir.file("extra.sigil")}).status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SigilCheckInput, OnlyRegularFilesAndStandardInputAreRead) {
+    TempDir dir;
+    write_file(dir.file("good.sigil"), valid);
+    write_file(dir.file("extra.sigil"), std::string(valid) + "colour = blue\n");
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ::mkdir(dir.file("folder").c_str(), 0700);
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        std::string stdin_path;
+        int status;
+        std::string expected;  // a line of standard error
+    } cases[] = {
+        // A FIFO without a writer blocked the old reader forever.
+        {"FIFO", {dir.file("fifo")}, "/dev/null", 1,
+         "qel: error: could not read sigil metadata file '" + dir.file("fifo") + "': not a regular file [io]\n"},
+        {"character device", {"/dev/zero"}, "/dev/null", 1,
+         "qel: error: could not read sigil metadata file '/dev/zero': not a regular file [io]\n"},
+        {"folder", {dir.file("folder")}, "/dev/null", 1,
+         "qel: error: could not read sigil metadata file '" + dir.file("folder") + "': Is a directory [io]\n"},
+        {"standard input", {"-"}, dir.file("extra.sigil"), 0,
+         "qel: <stdin>:4:1: warning: unknown top-level field 'colour' [unknown_field]\n"},
+        {"standard input beside a file", {dir.file("good.sigil"), "-"}, dir.file("extra.sigil"), 0,
+         "nolva: checked 2 files: 0 errors, 1 warning\n"},
+        {"empty standard input", {"-"}, "/dev/null", 1,
+         "qel: error: <stdin>: missing required field: format (action: set 'format = qel.sigil.v1') "
+         "[missing_required]\n"},
+    };
+    for (const auto &c : cases) {
+        Outcome run = sigil_check_in_shell(c.args, c.stdin_path);
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.expected), std::string::npos) << c.name << "\n" << run.err;
+    }
+}
+
+// Every byte of the file reaches the terminal either as itself or as a
+// visible escape; JSON escapes the same characters its own way.
+TEST(SigilCheckOutput, ControlCharactersNeverReachTheOutputRaw) {
+    TempDir dir;
+    const std::string path = dir.file("hostile.sigil");
+    write_file(path, std::string(valid) + "k\x1b]0;title\x07\x08\x7f\xc2\x9b = v\n\x1b[2J no equals\n");
+    Outcome text = run_nolva({"sigil", "check", path}, {{"NO_COLOR", "1"}});
+    Outcome json = run_nolva({"sigil", "check", "--format", "json", path}, {{"NO_COLOR", "1"}});
+    for (const std::string *out : {&text.err, &json.out}) {
+        for (const char *raw : {"\x1b", "\x07", "\x08", "\x7f", "\xc2\x9b"}) {
+            EXPECT_EQ(out->find(raw), std::string::npos) << "raw byte " << +static_cast<unsigned char>(raw[0]);
+        }
+    }
+    for (const std::string &expected : {
+             std::string("warning: unknown top-level field 'k\\x1b]0;title\\x07\\x08\\x7f\\u009b' [unknown_field]\n"),
+             std::string("   4 | k\\x1b]0;title\\x07\\x08\\x7f\\u009b = v\n"),
+             std::string("   5 | \\x1b[2J no equals\n"),
+         }) {
+        EXPECT_NE(text.err.find(expected), std::string::npos) << expected << "\nin:\n" << text.err;
+    }
+    EXPECT_NE(json.out.find("\"unknown top-level field 'k\\u001b]0;title\\u0007\\u0008\\u007f\\u009b'\""),
+              std::string::npos)
+        << json.out;
+}
+
+// What the library's reading leaves unsaid: a NUL byte ends the text, and a
+// byte-order mark becomes part of the first key.
+TEST(SigilCheckOutput, NulByteAndByteOrderMarkAreExplained) {
+    TempDir dir;
+    const std::string nul = dir.file("nul.sigil"), bom = dir.file("bom.sigil");
+    // Everything after the NUL (here a broken line) goes unchecked.
+    write_file(nul, std::string(valid) + std::string("x_count = 1\0tail\nbroken line\n", 29));
+    write_file(bom, "\xEF\xBB\xBF" + std::string(valid));
+    Outcome text = run_nolva({"sigil", "check", nul, bom}, {{"NO_COLOR", "1"}});
+    EXPECT_EQ(text.status, 1);  // the byte-order mark hides the format
+    for (const std::string &expected : {
+             "qel: " + nul + ":4:12: warning: NUL byte: the file's text ends here, the 18 bytes from it on are "
+                             "not checked (action: remove the NUL byte) [io]\n",
+             "qel: " + bom + ":1:1: warning: unknown top-level field '\xEF\xBB\xBF" "format' [unknown_field]\n",
+             "qel: " + bom + ":1:1: note: the file starts with a UTF-8 byte-order mark (bytes EF BB BF), which is "
+                             "read as part of the first key: that is why the field is unknown (action: save the "
+                             "file as UTF-8 without a byte-order mark) [unknown_field]\n",
+         }) {
+        EXPECT_NE(text.err.find(expected), std::string::npos) << expected << "\nin:\n" << text.err;
+    }
+    // The note follows the finding it explains.
+    EXPECT_LT(text.err.find("unknown top-level field '\xEF\xBB\xBF"), text.err.find("note: the file starts"));
+    // A NUL byte alone is a warning: the text before it is valid.
+    EXPECT_EQ(run_nolva({"sigil", "check", nul}).status, 0);
+
+    Outcome json = run_nolva({"sigil", "check", "--format", "json", nul, bom});
+    EXPECT_NE(json.out.find("{\"severity\": \"warning\", \"kind\": \"io\", \"line\": 4, \"column\": 12, "
+                            "\"message\": \"NUL byte: "),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("{\"severity\": \"note\", \"kind\": \"unknown_field\", \"line\": 1, \"column\": 1, "
+                            "\"message\": \"the file starts with a UTF-8 byte-order mark"),
+              std::string::npos)
+        << json.out;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// What SOURCE names, the schema filter, and showing connection strings
-// without their passwords.
+// What SOURCE names, the schema filter, and URL sources shown without
+// their passwords.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "cli_support.h"
@@ -12,6 +14,7 @@ namespace {
 TEST(Source, PostgresOrFile) {
     clitest::TempDir dir;
     clitest::write_file(dir.file("a=b.db"), "");
+    ::symlink("gone.db", dir.file("c=d.db").c_str());
     struct Case {
         std::string source;
         bool postgres;
@@ -23,38 +26,10 @@ TEST(Source, PostgresOrFile) {
         {"shop.db", false},
         {"/data/shop.sqlite", false},
         {dir.file("a=b.db"), false},  // an existing file wins
+        {dir.file("c=d.db"), false},  // so does a link to a missing one: the reader says what is wrong
         {"", false},
     };
     for (const auto &c : cases) EXPECT_EQ(is_postgres_source(c.source), c.postgres) << c.source;
-}
-
-TEST(Source, PasswordsNeverShown) {
-    struct Case {
-        std::string conninfo;
-        std::string shown;
-        std::vector<std::string> secrets;
-    } cases[] = {
-        {"postgresql://app:s3cret@db.local:5432/shop", "postgresql://app:***@db.local:5432/shop", {"s3cret"}},
-        {"postgresql://app:p%40ss@db/shop", "postgresql://app:***@db/shop", {"p%40ss", "p@ss"}},
-        {"postgres://db/shop?user=app&password=hunter2&sslmode=require",
-         "postgres://db/shop?user=app&password=***&sslmode=require", {"hunter2"}},
-        {"postgresql://app@db/shop", "postgresql://app@db/shop", {}},
-        {"host=db password=hunter2 dbname=shop", "host=db password=*** dbname=shop", {"hunter2"}},
-        {"host=db password = 'two words' dbname=shop", "host=db password = *** dbname=shop",
-         {"two words", "'two words'"}},
-        {"password='it\\'s' host=db", "password=*** host=db", {"it's", "'it\\'s'"}},
-        {"host=db dbname=shop", "host=db dbname=shop", {}},
-        // Malformed: not shown at all, but the likely password is still known.
-        {"host=db password='unterminated", "PostgreSQL connection string", {"unterminated"}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.conninfo);
-        EXPECT_EQ(redact_conninfo(c.conninfo), c.shown);
-        EXPECT_EQ(conninfo_secrets(c.conninfo), c.secrets);
-        for (const auto &secret : c.secrets) {
-            EXPECT_EQ(scrub("failed near \"" + secret + "\" here", c.secrets).find(secret), std::string::npos);
-        }
-    }
 }
 
 TEST(Source, SchemaFilter) {

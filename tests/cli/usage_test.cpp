@@ -25,8 +25,8 @@ TEST(Usage, HelpAndVersion) {
         {{"view", "-h"}, "Usage: nolva view MAP.svg"},
         {{"sigil", "check", "--help"}, "Usage: nolva sigil check FILE"},
         {{"sigil", "--help"}, "Usage: nolva sigil check FILE"},
-        {{"--version"}, std::string("nolva ") + nolva_render_version() + "\n"},
-        {{"-V"}, std::string("nolva ") + nolva_render_version() + "\n"},
+        {{"--version"}, "nolva "},
+        {{"-V"}, "nolva "},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -35,6 +35,12 @@ TEST(Usage, HelpAndVersion) {
         EXPECT_EQ(run.out.rfind(c.starts_with, 0), 0u) << run.out;
         EXPECT_EQ(run.err, "");
     }
+    // The version names the release and, apart from it, the identity of the
+    // library that is loaded.
+    auto version = run_nolva({"--version"});
+    EXPECT_NE(version.out.find("\nrelease "), std::string::npos) << version.out;
+    EXPECT_NE(version.out.find(std::string("library identity ") + nolva_render_version() + ": "), std::string::npos)
+        << version.out;
     // Every command's help names its options.
     auto map = run_nolva({"map", "--help"});
     for (const char *option : {"--output", "--layout", "--iterations", "--infer-fks", "--count-rows", "--schema",
@@ -58,15 +64,20 @@ TEST(Usage, WrongCommandLinesExitTwoWithAHint) {
         {{"map", "x.db", "--frobnicate"}, "unknown option '--frobnicate'", "see 'nolva map --help'"},
         {{"map", "x.db", "-z"}, "unknown option '-z'", ""},
         {{"map"}, "'nolva map' needs a SOURCE", ""},
-        {{"map", "a.db", "b.db"}, "takes one SOURCE", "quote a connection string"},
+        {{"map", "a.db", "b.db"}, "takes one SOURCE", "attach it: --attach b.db"},
+        {{"map", "dbname=x", "host=y"}, "takes one SOURCE", "quote a connection string"},
         {{"map", "x.db", "--layout", "spiral"}, "invalid value 'spiral' for '--layout'", ""},
         {{"map", "x.db", "--layout", "force", "--iterations", "0"}, "invalid value '0' for '--iterations'", ""},
-        {{"map", "x.db", "--iterations", "5"}, "applies to the force layout only", "--layout force"},
+        {{"map", "x.db", "--layout", "ring", "--iterations", "5"}, "applies to the force layout only", "--layout force"},
         {{"map", "x.db", "--width", "12abc"}, "invalid value '12abc' for '--width'", ""},
         {{"map", "x.db", "-o"}, "option '-o' needs a value", ""},
+        {{"map", "x.db", "-o", ""}, "'--output' needs a file name", "use '-o -' for standard output"},
+        {{"view", "m.svg", "--output="}, "'--output' needs a file name", "use '-o -' for standard output"},
         {{"map", "x.db", "--quiet=yes"}, "option '--quiet' takes no value", ""},
         {{"map", "x.db", "-o", "a", "-o", "b"}, "given more than once", ""},
         {{"map", "x.db", "--attach", "main=y.db"}, "main and temp are taken", ""},
+        {{"map", "x.db", "--attach", "MAIN=y.db"}, "main and temp are taken", ""},
+        {{"map", "x.db", "--attach", "main="}, "invalid value 'main=' for '--attach'", ""},
         {{"map", "dbname=x", "--attach", "y.db"}, "'--attach' works with SQLite sources only", ""},
         {{"map", "x.db", "--title", "T"}, "'--title' applies to '--html' pages only", ""},
         {{"sigil"}, "'nolva sigil' needs a subcommand", "nolva sigil check"},

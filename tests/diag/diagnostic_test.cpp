@@ -90,6 +90,33 @@ TEST(DiagnosticHeader, FormatsWithAndWithoutColour) {
     }
 }
 
+// Control characters in any of the caller's texts reach standard error as
+// visible escapes; TAB, UTF-8 text, invalid bytes and backslashes stay.
+TEST(DiagnosticHeader, ControlCharactersAreShownAsEscapes) {
+    const HeaderCase cases[] = {
+        {"ESC, BEL and BS in the message", make(0, "a\x1b]0;title\x07" "b\x08" "c"), false,
+         "qel: error: a\\x1b]0;title\\x07b\\x08c\n"},
+        {"DEL and a C1 control", make(1, "x\x7fy\xc2\x9bz"), false, "qel: warning: x\\x7fy\\u009bz\n"},
+        {"first and last C1 controls", make(1, "\xc2\x80\xc2\x9f"), false,
+         "qel: warning: \\u0080\\u009f\n"},
+        {"a line end cannot forge a second diagnostic", make(0, "m\nqel: error: forged"), false,
+         "qel: error: m\\x0aqel: error: forged\n"},
+        {"CR and the other C0 controls", make(0, "\r\x01\x1f"), false, "qel: error: \\x0d\\x01\\x1f\n"},
+        {"file, code text and suggestion too",
+         make(0, "m", "/nonexistent-dir/\x1b[2J.q", 3, 1, "add \x1b[31m", "K\x07"), false,
+         "qel: /nonexistent-dir/\\x1b[2J.q:3:1: error: m [K\\x07]\n"
+         "   = suggestion: add \\x1b[31m\n   = hint: add \\x1b[31m\n"},
+        {"colour sequences of the level stay", make(0, "\x1b"), true,
+         "qel: \x1b[31m\x1b[1merror\x1b[0m: \\x1b\n"},
+        {"TAB, UTF-8 text, other bytes and backslashes stay",
+         make(0, "\ta\xc3\xa9\xc2\xa0\xc2\x85\x85\x9b\xff\\x1b"), false,
+         "qel: error: \ta\xc3\xa9\xc2\xa0\\u0085\x85\x9b\xff\\x1b\n"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(emitted(c.diag, c.colour), c.expected) << c.name;
+    }
+}
+
 TEST(DiagnosticHeader, NullRecordPrintsNothing) {
     auto got = run_piped([] { qel_diagnostic_emit(nullptr); }, {{"QEL_FORCE_COLOR", "1"}});
     EXPECT_TRUE(got.exited_cleanly);

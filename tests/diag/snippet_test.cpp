@@ -83,6 +83,20 @@ struct CaretCase {
     const char *caret;     // the expected caret line, without its LF
 };
 
+// Each case's source in a file of its own, the whole output compared.
+template <size_t N>
+void expect_snippets(const CaretCase (&cases)[N]) {
+    for (const auto &c : cases) {
+        TempFile file(c.source, "m.q");
+        const std::string p = file.path();
+        const std::string lc = std::to_string(c.line) + ":" + std::to_string(c.column);
+        EXPECT_EQ(error_at(p, c.line, c.column), header(p, c.line, c.column) + "  --> " + p + ":" +
+                                                     lc + "\n     |\n" + c.numbered + "\n" +
+                                                     c.caret + "\n")
+            << c.name;
+    }
+}
+
 TEST(Snippet, CaretPlacement) {
     const CaretCase cases[] = {
         {"column 0", "let x = 1\n", 1, 0, "   1 | let x = 1", "     | ^"},
@@ -105,15 +119,26 @@ TEST(Snippet, CaretPlacement) {
         {"empty line, later column", "a\n\nb\n", 2, 7, "   2 | ", "     | ^"},
         {"last line without LF", "a\nlast", 2, 2, "   2 | last", "     |  ^"},
     };
-    for (const auto &c : cases) {
-        TempFile file(c.source, "m.q");
-        const std::string p = file.path();
-        const std::string lc = std::to_string(c.line) + ":" + std::to_string(c.column);
-        EXPECT_EQ(error_at(p, c.line, c.column), header(p, c.line, c.column) + "  --> " + p + ":" +
-                                                     lc + "\n     |\n" + c.numbered + "\n" +
-                                                     c.caret + "\n")
-            << c.name;
-    }
+    expect_snippets(cases);
+}
+
+// Control characters of the source line are shown as escapes, and the caret
+// line gives each escape as many blanks as it is wide: the caret stands under
+// the character the column marks.
+TEST(Snippet, ControlCharactersAreEscapedAndTheCaretFollows) {
+    const CaretCase cases[] = {
+        {"ESC before the column", "a\x1b[2Jb\n", 1, 6, "   1 | a\\x1b[2Jb", "     |         ^"},
+        {"caret on the ESC itself", "a\x1b" "b\n", 1, 2, "   1 | a\\x1bb", "     |  ^"},
+        {"BEL and BS", "\x07\x08" "x\n", 1, 3, "   1 | \\x07\\x08x", "     |         ^"},
+        {"DEL", "k\x7f = v\n", 1, 4, "   1 | k\\x7f = v", "     |       ^"},
+        {"C1 control U+009B", "a\xc2\x9b" "b\n", 1, 4, "   1 | a\\u009bb", "     |        ^"},
+        {"column inside the C1 control", "a\xc2\x9b" "b\n", 1, 3, "   1 | a\\u009bb", "     |        ^"},
+        {"TAB stays beside an escape", "\t\x1b" "x\n", 1, 3, "   1 | \t\\x1bx", "     | \t    ^"},
+        {"past the end after escapes", "\x01\x02\n", 1, 40, "   1 | \\x01\\x02", "     |         ^"},
+        {"raw continuation bytes are no controls", "\xe2\x80\x9bx\n", 1, 4,
+         "   1 | \xe2\x80\x9bx", "     |  ^"},
+    };
+    expect_snippets(cases);
 }
 
 TEST(Snippet, WideLineNumbersWidenTheGutter) {

@@ -311,7 +311,8 @@ TEST(SvgEdges, EndpointsResolvedAtWritingTime) {
     // Added before its target exists: stored index -1, found by id later.
     ASSERT_EQ(add_fk(c.get(), "a", "b"), 1);
     ASSERT_EQ(c->edges[0].to_index, -1);
-    // Skipped: unknown end, self reference, unknown on both sides.
+    // Skipped: unknown end, unknown on both sides. The self reference is
+    // drawn as a loop.
     ASSERT_EQ(add_fk(c.get(), "a", "zzz"), 1);
     ASSERT_EQ(add_fk(c.get(), "a", "a"), 1);
     ASSERT_EQ(add_fk(c.get(), "x", "x"), 1);
@@ -327,10 +328,65 @@ TEST(SvgEdges, EndpointsResolvedAtWritingTime) {
     c->edges[1].to_id[1] = '\0';
 
     const std::string doc = render_stream(c.get());
-    EXPECT_EQ(count(doc, "<g class=\"system-edge-wrap\""), 3u);
+    EXPECT_EQ(count(doc, "<g class=\"system-edge-wrap\""), 4u);
+    EXPECT_EQ(count(doc, "<path class=\"call\""), 1u);
     EXPECT_EQ(count(doc, R"(<line class="call" x1="1.00" y1="1.00" x2="2.00" y2="2.00"/>)"), 2u);
     EXPECT_EQ(count(doc, R"(<line class="call" x1="2.00" y1="2.00" x2="1.00" y2="1.00"/>)"), 1u);
     EXPECT_LT(doc.find("data-fk-to=\"b\""), doc.find("data-fk-from=\"b\""));
+}
+
+// A key from a table to itself: the same wrap, attributes and tooltip as any
+// edge, with a loop on the node's rim in place of a line. The loop turns away
+// from the schema's centre; a node on that centre gets it at its upper right.
+TEST(SvgEdges, SelfReferenceIsALoopOnTheRim) {
+    Ctx c;
+    nolva_render_node n = table("tree", "s", 100, 100, 20);
+    ASSERT_EQ(nolva_render_add_node(c.get(), &n), 0);
+    n = table("solo", "t", 300, 40, 8);
+    ASSERT_EQ(nolva_render_add_node(c.get(), &n), 1);
+    c->schemas[0].cx = 100;  // the ring's centre below the node: the loop goes up
+    c->schemas[0].cy = 150;
+    c->schemas[1].cx = 300;
+    c->schemas[1].cy = 40;
+    nolva_render_edge e = svgtest::fk("tree", "tree");
+    e.from_column = svgtest::str("parent_id");
+    e.to_column = svgtest::str("id");
+    e.on_delete = svgtest::str("CASCADE");
+    ASSERT_EQ(nolva_render_add_edge(c.get(), &e), 1);
+    e = svgtest::fk("solo", "solo");
+    e.inferred = 1;
+    ASSERT_EQ(nolva_render_add_edge(c.get(), &e), 1);
+    const std::string doc = render_stream(c.get());
+    EXPECT_EQ(section(doc, "  <g id=\"fk_edges\">", "  </g>"), R"(  <g id="fk_edges">
+    <g class="system-edge-wrap" data-fk-from="tree" data-fk-to="tree" data-fk-columns="parent_id->id" data-fk-type="declared" data-relationship-kind="direct" data-on-delete="CASCADE">
+      <path class="call" d="M91.30 81.99 C63.92 57.17 136.08 57.17 108.70 81.99"/>
+      <title>FK: tree.parent_id -> tree.id
+type: declared | ON DELETE CASCADE</title>
+    </g>
+    <g class="system-edge-wrap" data-fk-from="solo" data-fk-to="solo" data-fk-type="inferred" data-relationship-kind="indirect">
+      <path class="branch" d="M302.63 32.45 C302.73 8.12 331.88 37.27 307.55 37.37"/>
+      <title>FK: solo -> solo
+type: inferred</title>
+    </g>
+  </g>
+)");
+    // Nothing else of the document changes: without the two keys it is the
+    // same apart from the group's content.
+    Ctx bare;
+    n = table("tree", "s", 100, 100, 20);
+    ASSERT_EQ(nolva_render_add_node(bare.get(), &n), 0);
+    n = table("solo", "t", 300, 40, 8);
+    ASSERT_EQ(nolva_render_add_node(bare.get(), &n), 1);
+    for (uint32_t i = 0; i < 2; ++i) {
+        bare->schemas[i].cx = c->schemas[i].cx;
+        bare->schemas[i].cy = c->schemas[i].cy;
+    }
+    std::string without = doc;
+    const size_t from = without.find("    <g class=\"system-edge-wrap\"");
+    const size_t to = without.find("  </g>\n  <g id=\"table_nodes\">");
+    ASSERT_NE(from, std::string::npos);
+    without.erase(from, to - from);
+    EXPECT_EQ(without, render_stream(bare.get()));
 }
 
 // ---- table nodes and column orbits ----

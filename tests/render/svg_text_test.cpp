@@ -200,8 +200,9 @@ TEST(SvgColumnFlags, PartsInOrder) {
         {column("a", "t"), "NOT NULL"},
         {column("a", "t", true, false, true, 0, -0.5), "PK | NULL | distinct=0"},
     };
-    for (const auto &[col, expected] : cases) {
-        EXPECT_EQ(capture([&](nr_out &out) { nr_emit_column_flags(out, &col); }), expected);
+    for (const auto &c : cases) {
+        const nolva_render_column &col = c.first;
+        EXPECT_EQ(capture([&](nr_out &out) { nr_emit_column_flags(out, &col); }), c.second);
     }
     EXPECT_EQ(capture([](nr_out &out) { nr_emit_column_flags(out, nullptr); }), "");
 }

@@ -1,9 +1,15 @@
 #include "graph.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
 #include "errors.h"
+#include "fixed_canvas.h"
+#include "force_tidy.h"
+#include "map_geometry.h"
+#include "map_measures.h"
+#include "ring_order.h"
 #include "force_progress.h"
 
 namespace nolva::cli {
@@ -56,6 +62,18 @@ void SchemaMap::add_graph(const Catalog &catalog) {
         // "a.b" + "c" and "a" + "b.c" would clash; the second gets a suffix.
         for (int n = 2; !taken.insert(id).second; ++n) id = node_id(rel) + "#" + std::to_string(n);
         ids.push_back(id);
+    }
+    // The ring layout seats a schema's tables in the order they are added,
+    // and places the schemas in the order they first appear.
+    std::vector<size_t> order;
+    if (settings_.table_order == TableOrder::keys) {
+        order = ring_order(catalog);
+    } else {
+        order.resize(catalog.relations.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    }
+    for (size_t index : order) {
+        const Relation &rel = catalog.relations[index];
         columns.assign(rel.columns.size(), nolva_render_column{});
         for (size_t i = 0; i < rel.columns.size(); ++i) {
             const Column &c = rel.columns[i];
@@ -68,7 +86,7 @@ void SchemaMap::add_graph(const Catalog &catalog) {
             columns[i].null_fraction = c.null_fraction;
         }
         nolva_render_node node{};
-        node.id = text(ids.back());
+        node.id = text(ids[index]);
         node.name = text(rel.name);
         node.schema = text(rel.schema);
         node.comment = rel.has_comment ? text(rel.comment) : nullptr;
@@ -100,14 +118,64 @@ void SchemaMap::check(const char *what) const {
     if (ctx_.has_error) throw Failure(std::string(what) + ": " + ctx_.error_message);
 }
 
-void SchemaMap::layout(Progress *progress) {
-    if (settings_.layout == Layout::force) {
+namespace {
+
+// Beyond this many tables the force layout (quadratic in the tables per
+// iteration) takes too long for the automatic choice to try it.
+constexpr uint32_t kAutoForceLimit = 1000;
+
+// Lower reads better: every crossing counts, a stacked table, a table off
+// the canvas or a cut name far more, an overlapping name in between.
+double penalty(const measure::Measures &m) {
+    return static_cast<double>(m.crossings) + 50.0 * static_cast<double>(m.stacked + m.off_canvas + m.names_cut) +
+           10.0 * static_cast<double>(m.names_overlapping);
+}
+
+}  // namespace
+
+void SchemaMap::lay_out(Layout layout, Progress *progress) {
+    // The settings the layouts may change start again from the user's.
+    ctx_.options.width = settings_.width == 0 ? 512 : settings_.width;
+    ctx_.options.height = settings_.height == 0 ? 512 : settings_.height;
+    ctx_.options.orbit_radius = 450;
+    // A first ring layout settles the radii of tables and schema rings.
+    nolva_render_compute_layout(&ctx_);
+    if (layout == Layout::force) {
+        const uint32_t side = force_canvas_side(ctx_);
+        ctx_.options.width = std::max(settings_.width, side);
+        ctx_.options.height = std::max(settings_.height, side);
         // Temperature and cooling 0: the library's defaults.
         run_force_layout(&ctx_, settings_.iterations, progress);
-    } else {
+        check("cannot lay out the map");
+        tidy_force_layout(ctx_, settings_.width == 0 ? 512 : settings_.width,
+                          settings_.height == 0 ? 512 : settings_.height);
+    } else if (!settings_.schema_rings) {
+        // The ring layout keeps the canvas in this mode: make it hold the map.
+        fit_fixed_canvas(ctx_);
         nolva_render_compute_layout(&ctx_);
     }
+}
+
+Layout SchemaMap::layout(Progress *progress) {
+    if (settings_.layout != Layout::automatic) {
+        lay_out(settings_.layout, progress);
+        check("cannot lay out the map");
+        return settings_.layout;
+    }
+    if (ctx_.node_count <= 5 || ctx_.node_count > kAutoForceLimit) {
+        lay_out(Layout::ring, progress);
+        check("cannot lay out the map");
+        return Layout::ring;
+    }
+    lay_out(Layout::ring, progress);
+    const double ring = penalty(measure::measure(map_geometry(ctx_)));
+    lay_out(Layout::force, progress);
+    const double force = penalty(measure::measure(map_geometry(ctx_)));
+    // The force layout is the one in place; only the ring needs redoing.
+    if (force < ring) return Layout::force;
+    lay_out(Layout::ring, progress);
     check("cannot lay out the map");
+    return Layout::ring;
 }
 
 void SchemaMap::write_svg(FILE *stream) const {

@@ -14,9 +14,15 @@
 
 namespace nolva::cli {
 
+// `automatic` lays the map out both ways and keeps the one that reads
+// better by the readability measures (ring alone for maps too large for
+// the force layout).
+enum class Layout { ring, force, automatic };
+// The order of the tables on their rings: untangled by their keys, or as
+// the catalog lists them.
 class Progress;
 
-enum class Layout { ring, force };
+enum class TableOrder { keys, catalog };
 
 struct MapSettings {
     uint32_t width = 0;    // 0: the library's default canvas
@@ -27,7 +33,8 @@ struct MapSettings {
     bool schema_rings = true;
     std::string core_label;       // the database's name unless given
     std::string core_sublabel = "nolva core";
-    Layout layout = Layout::ring;
+    Layout layout = Layout::automatic;
+    TableOrder table_order = TableOrder::keys;
     uint32_t iterations = 300;    // force layout only
 };
 
@@ -38,9 +45,10 @@ public:
     SchemaMap(const SchemaMap &) = delete;
     SchemaMap &operator=(const SchemaMap &) = delete;
 
-    // Runs the chosen layout; the force layout reports its cost and
-    // progress on `progress` when that is given.
-    void layout(Progress *progress = nullptr);
+    // Runs the chosen layout, the force layout reporting its cost and
+    // progress on `progress` when that is given; returns the one used (ring
+    // or force).
+    Layout layout(Progress *progress = nullptr);
     void write_svg(FILE *stream) const;
     std::string svg();
 
@@ -50,6 +58,7 @@ public:
 
 private:
     void add_graph(const Catalog &catalog);
+    void lay_out(Layout layout, Progress *progress);
     void check(const char *what) const;
 
     MapSettings settings_;  // the context borrows the label strings from here

@@ -45,6 +45,15 @@ std::string json_string(std::string_view text) {
             continue;
         }
         size_t n = utf8_length(text, i);
+        if (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // A C1 control (U+0080 to U+009F): escaped like the C0 controls,
+            // so a terminal showing the document never acts on it.
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+            out += buf;
+            i += 2;
+            continue;
+        }
         if (n == 0) {
             out += "\xEF\xBF\xBD";
             ++i;

@@ -1,11 +1,15 @@
 // Reads the catalog of a PostgreSQL database with libpq in a handful of
 // queries (relations, columns, keys, statistics, sizes), each returning the
 // rows of every schema at once, inside one read-only transaction so that
-// they all see the same catalog snapshot. Partitions are folded into their
-// root table: their rows and sizes are added to it and they are not drawn.
+// they all see the same catalog snapshot. Big results are fetched through a
+// cursor in batches, so that only one batch is held at a time besides the
+// catalog being built. Partitions are folded into their root table: their
+// rows and sizes are added to it and they are not drawn.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,30 +17,26 @@
 #include <unordered_map>
 
 #include "errors.h"
+#include "pg_conninfo.h"
+#include "pg_queries.h"
 #include "progress.h"
 #include "readers.h"
+#include "sigil_text.h"
 
 namespace nolva::cli {
 
 namespace {
 
-// The schemas PostgreSQL keeps for itself.
-constexpr const char *user_schemas =
-    "n.nspname NOT IN ('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg\\_toast%' "
-    "AND n.nspname NOT LIKE 'pg\\_temp\\_%'";
-
-// The first line of a libpq message, without the severity word.
-std::string one_line(const char *message) {
-    std::string text = message ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    size_t newline = text.find('\n');
-    if (newline != std::string::npos) text.erase(newline);
-    for (const char *severity : {"FATAL:  ", "ERROR:  "}) {
-        size_t at = text.find(severity);
-        if (at != std::string::npos) text.erase(at, std::strlen(severity));
-    }
-    return text.empty() ? "unknown error" : text;
-}
+// Rows fetched per round trip when a result is streamed.
+constexpr int batch_rows = 50000;
+// Tables counted per savepoint by --count-rows: their locks are released when
+// the savepoint is rolled back, so a database of any size needs only this
+// many tables' locks at once.
+constexpr size_t count_batch = 64;
+// How long a count waits for a table's lock, and (unless the session has a
+// limit of its own) how long one count may take.
+constexpr const char *count_lock_timeout = "2s";
+constexpr const char *count_statement_timeout = "15min";
 
 class Result {
 public:
@@ -49,7 +49,9 @@ public:
 
     int rows() const { return PQntuples(res_); }
     bool null(int row, int col) const { return PQgetisnull(res_, row, col) != 0; }
-    std::string text(int row, int col) const { return PQgetvalue(res_, row, col); }
+    std::string text(int row, int col) const {
+        return std::string(PQgetvalue(res_, row, col), static_cast<size_t>(PQgetlength(res_, row, col)));
+    }
     const char *raw(int row, int col) const { return PQgetvalue(res_, row, col); }
     int64_t integer(int row, int col) const { return std::strtoll(PQgetvalue(res_, row, col), nullptr, 10); }
     uint32_t oid(int row, int col) const {
@@ -63,32 +65,48 @@ private:
     PGresult *res_;
 };
 
+// Why a statement failed: the server's one-line message and its SQLSTATE.
+struct PgError {
+    std::string message;
+    std::string state;
+};
+
 class Connection {
 public:
-    explicit Connection(const std::string &conninfo)
-        : shown_(redact_conninfo(conninfo)), secrets_(conninfo_secrets(conninfo)) {
-        // Defaults first: the connection string given by the user overrides them.
+    explicit Connection(const std::string &conninfo) {
+        PgConninfo parsed = parse_pg_conninfo(conninfo);
+        shown_ = parsed.shown;
+        // Defaults first: the options of the connection string override them.
         std::vector<const char *> keys = {"fallback_application_name"};
         std::vector<const char *> values = {"nolva"};
-        if (std::getenv("PGCONNECT_TIMEOUT") == nullptr) {
+        bool timeout_given = std::getenv("PGCONNECT_TIMEOUT") != nullptr;
+        for (const auto &key : parsed.keys) timeout_given = timeout_given || key == "connect_timeout";
+        if (!timeout_given) {
             keys.push_back("connect_timeout");
             values.push_back("10");
         }
-        keys.push_back("dbname");
-        values.push_back(conninfo.c_str());
+        for (size_t i = 0; i < parsed.keys.size(); ++i) {
+            keys.push_back(parsed.keys[i].c_str());
+            values.push_back(parsed.values[i].c_str());
+        }
         keys.push_back(nullptr);
         values.push_back(nullptr);
-        conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
+        // The string is not expanded again: what libpq parsed above is
+        // exactly what it connects with.
+        conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
         owner_.reset(conn_);  // closed however the constructor ends
         if (conn_ == nullptr) throw Failure(shown_ + ": out of memory");
         if (PQstatus(conn_) != CONNECTION_OK) {
-            throw Failure(shown_ + ": " + scrub(one_line(PQerrorMessage(conn_)), secrets_));
+            // libpq's connection messages name the host, port, user and
+            // database it tried, never a password.
+            throw Failure(shown_ + ": " + pg_message_line(PQerrorMessage(conn_)));
         }
         PQsetNoticeProcessor(conn_, [](void *, const char *) {}, nullptr);
         if (PQserverVersion(conn_) < 100000) {
             throw Failure(shown_ + ": PostgreSQL " + std::to_string(PQserverVersion(conn_) / 10000) +
                           " is too old (10 or later is needed)");
         }
+        query(pg_sql::session);
     }
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -98,41 +116,117 @@ public:
 
     // Runs `sql`; a failure throws with the server's message.
     Result query(const std::string &sql) {
-        std::optional<Result> result = try_query(sql);
-        if (!result) throw Failure(shown_ + ": " + last_error_);
+        PgError error;
+        std::optional<Result> result = try_query(sql, error);
+        if (!result) throw Failure(shown_ + ": " + error.message);
         return std::move(*result);
     }
 
-    // Runs `sql`; nullopt on failure, with the message kept in last_error().
-    std::optional<Result> try_query(const std::string &sql) {
+    // Runs `sql`; nullopt on failure, with the reason in `error`.
+    std::optional<Result> try_query(const std::string &sql, PgError &error) {
         PGresult *res = PQexec(conn_, sql.c_str());
-        ExecStatusType status = PQresultStatus(res);
-        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return std::optional<Result>(std::in_place, res);
-        const char *primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        last_error_ = scrub(one_line(primary ? primary : PQerrorMessage(conn_)), secrets_);
+        if (accepted(res)) return std::optional<Result>(std::in_place, res);
+        error = error_of(res);
         PQclear(res);
         return std::nullopt;
     }
-    const std::string &last_error() const { return last_error_; }
+
+    // Runs `sql` through a cursor and hands each row to `row(result, index)`,
+    // one batch of rows at a time.
+    template <class Row>
+    void stream(const std::string &sql, Row &&row) {
+        query("DECLARE nolva_rows NO SCROLL CURSOR FOR " + sql);
+        const std::string fetch = "FETCH FORWARD " + std::to_string(batch_rows) + " FROM nolva_rows";
+        while (true) {
+            Result batch = query(fetch);
+            for (int r = 0; r < batch.rows(); ++r) row(batch, r);
+            if (batch.rows() < batch_rows) break;
+        }
+        query("CLOSE nolva_rows");
+    }
+
+    // Sends several statements in one round trip and hands each result to
+    // `each(index, result)` in turn; stops at the first failure and returns
+    // it with the index of the failed statement.
+    template <class Each>
+    std::optional<std::pair<size_t, PgError>> run_all(const std::string &sql, Each &&each) {
+        if (PQsendQuery(conn_, sql.c_str()) == 0) throw Failure(shown_ + ": " + pg_message_line(PQerrorMessage(conn_)));
+        std::optional<std::pair<size_t, PgError>> failed;
+        size_t index = 0;
+        while (PGresult *res = PQgetResult(conn_)) {
+            if (failed) {
+                PQclear(res);
+                continue;
+            }
+            if (accepted(res)) {
+                Result result(res);
+                each(index++, result);
+            } else {
+                failed.emplace(index, error_of(res));
+                PQclear(res);
+            }
+        }
+        return failed;
+    }
 
     std::string quote_ident(const std::string &name) {
         char *quoted = PQescapeIdentifier(conn_, name.c_str(), name.size());
-        if (quoted == nullptr) throw Failure(shown_ + ": " + one_line(PQerrorMessage(conn_)));
+        if (quoted == nullptr) throw Failure(shown_ + ": " + pg_message_line(PQerrorMessage(conn_)));
         std::string out = quoted;
         PQfreemem(quoted);
         return out;
     }
 
 private:
+    static bool accepted(const PGresult *res) {
+        ExecStatusType status = PQresultStatus(res);
+        return status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+    }
+
+    // The server's primary message alone: it never quotes the connection
+    // string, which the server does not have.
+    PgError error_of(const PGresult *res) const {
+        const char *primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+        return {pg_message_line(primary ? primary : PQerrorMessage(conn_)), state ? state : ""};
+    }
+
     std::string shown_;
-    std::vector<std::string> secrets_;
     struct Closer {
         void operator()(PGconn *conn) const { PQfinish(conn); }
     };
-    std::string last_error_;
     std::unique_ptr<PGconn, Closer> owner_;
     PGconn *conn_ = nullptr;
 };
+
+// SQLSTATEs of a table that cannot be counted now or by this role.
+bool is_lock_or_permission(const std::string &state) {
+    return state == "55P03" /* lock_not_available */ || state == "42501" /* insufficient_privilege */ ||
+           state == "57014" /* query_canceled: statement timeout */;
+}
+
+// `text` with its control characters made visible, for a line on a terminal.
+std::string visible(const std::string &text) {
+    std::string out;
+    append_visible(out, text);
+    return out;
+}
+
+// Parses a smallint array as PostgreSQL prints it ("{1,3}").
+std::vector<int> attnum_array(const char *text) {
+    std::vector<int> out;
+    const char *p = text;
+    while (*p != '\0') {
+        if (*p == '-' || (*p >= '0' && *p <= '9')) {
+            char *end = nullptr;
+            out.push_back(static_cast<int>(std::strtol(p, &end, 10)));
+            p = end;
+        } else {
+            ++p;
+        }
+    }
+    return out;
+}
 
 struct RelationRow {
     long index = -1;      // into Catalog::relations; for a partition, its root's
@@ -142,56 +236,91 @@ struct RelationRow {
     int64_t own_rows = -1;
 };
 
+// A primary or foreign key as the keys query returns it.
+struct KeyRow {
+    uint32_t oid = 0;
+    char type = 'p';
+    uint32_t relid = 0, frelid = 0;
+    char on_delete = 'a';
+    std::vector<int> columns, fcolumns;
+};
+
 class PgReader {
 public:
     PgReader(Connection &conn, const ReadOptions &options) : conn_(conn), options_(options) {}
 
     Catalog read() {
         Catalog catalog;
-        conn_.query("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        conn_.query(pg_sql::begin);
         {
-            Result db = conn_.query("SELECT current_database()");
+            Result db = conn_.query(pg_sql::database);
             catalog.database = db.text(0, 0);
+            block_size_ = db.integer(0, 1);
         }
+        read_schemas(catalog);
+        step("reading relations");
         read_relations(catalog);
         note(catalog.relations.size(), "relations");
+        step("reading columns");
         read_columns(catalog);
+        step("reading keys");
         read_keys(catalog);
         note(catalog.foreign_keys.size(), "foreign keys");
-        if (options_.count_rows) count_rows(catalog);
+        if (options_.count_rows) {
+            step("counting rows");
+            count_rows(catalog);
+        }
+        step("reading statistics");
         read_statistics(catalog);
-        if (options_.sizes) read_sizes(catalog);
+        if (options_.sizes) {
+            step("reading sizes");
+            read_sizes(catalog);
+        }
         conn_.query("COMMIT");
         return catalog;
     }
 
 private:
+    // Each query is a step of its own, so that --verbose shows where the
+    // time of a big catalog goes.
+    void step(const char *name) {
+        if (options_.progress) options_.progress->step(name);
+    }
+
     void note(size_t count, const char *what) {
         if (options_.progress) options_.progress->detail(std::to_string(count) + " " + what);
     }
 
+    void warn(const std::string &text) {
+        if (options_.progress) {
+            options_.progress->warn(text);
+        } else {
+            std::fprintf(stderr, "nolva: warning: %s\n", text.c_str());
+        }
+    }
+
     // The catalog entry a relation of the result is drawn as (its root for a
     // partition), or -1 when it is not drawn.
-    long drawn_index(uint32_t oid) {
+    long drawn_index(uint32_t oid) const {
         auto it = rels_.find(oid);
         return it == rels_.end() ? -1 : it->second.index;
     }
 
+    // Every user schema, so that a filter matching none can list them.
+    void read_schemas(Catalog &catalog) {
+        Result res = conn_.query("SELECT n.nspname FROM pg_catalog.pg_namespace n WHERE " +
+                                 std::string(user_schemas) + " ORDER BY n.nspname");
+        for (int r = 0; r < res.rows(); ++r) catalog.schemas.push_back(res.text(r, 0));
+    }
+
+    bool is_partition(uint32_t oid) const {
+        auto it = rels_.find(oid);
+        return it != rels_.end() && it->second.partition;
+    }
+
     void read_relations(Catalog &catalog) {
-        Result res = conn_.query(
-            "SELECT c.oid, n.nspname, c.relname, c.relkind, c.relispartition, c.reltuples::float8, "
-            "c.relpages, i.inhparent, d.description, coalesce(x.indexes, 0) "
-            "FROM pg_catalog.pg_class c "
-            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-            "LEFT JOIN pg_catalog.pg_inherits i ON c.relispartition AND i.inhrelid = c.oid "
-            "LEFT JOIN pg_catalog.pg_description d ON d.objoid = c.oid "
-            "AND d.classoid = 'pg_catalog.pg_class'::regclass AND d.objsubid = 0 "
-            "LEFT JOIN (SELECT indrelid, count(*) AS indexes FROM pg_catalog.pg_index GROUP BY indrelid) x "
-            "ON x.indrelid = c.oid "
-            "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND " +
-            std::string(user_schemas) + " ORDER BY n.nspname, c.relname");
         bool minus_one_is_unknown = conn_.version() >= 140000;
-        for (int r = 0; r < res.rows(); ++r) {
+        conn_.stream(pg_sql::relations, [&](const Result &res, int r) {
             RelationRow row;
             row.relkind = res.letter(r, 3);
             row.partition = res.boolean(r, 4);
@@ -218,7 +347,7 @@ private:
                         rel.comment = res.text(r, 8);
                         rel.has_comment = true;
                     }
-                    rel.index_count = static_cast<uint32_t>(res.integer(r, 9));
+                    rel.index_count = res.null(r, 9) ? 0 : static_cast<uint32_t>(res.integer(r, 9));
                     rel.row_estimate = row.relkind == 'p' ? -1 : row.own_rows;
                     row.index = static_cast<long>(catalog.relations.size());
                     by_name_[rel.schema + '\0' + rel.name] = catalog.relations.size();
@@ -227,7 +356,7 @@ private:
                 }
             }
             rels_.emplace(oid, row);
-        }
+        });
         // Each partition is drawn as its root: walk up through the
         // partitioned tables that hold it.
         for (auto &[oid, row] : rels_) {
@@ -259,76 +388,110 @@ private:
     }
 
     void read_columns(Catalog &catalog) {
-        Result res = conn_.query(
-            "SELECT a.attrelid, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), a.attnotnull "
-            "FROM pg_catalog.pg_attribute a "
-            "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
-            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-            "WHERE a.attnum > 0 AND NOT a.attisdropped AND NOT c.relispartition "
-            "AND c.relkind IN ('r', 'p', 'v', 'm', 'f') AND " +
-            std::string(user_schemas) + " ORDER BY a.attrelid, a.attnum");
-        for (int r = 0; r < res.rows(); ++r) {
+        attnums_.assign(catalog.relations.size(), {});
+        std::vector<bool> unordered(catalog.relations.size(), false);
+        size_t count = 0;
+        conn_.stream(pg_sql::columns, [&](const Result &res, int r) {
             long index = drawn_index(res.oid(r, 0));
-            if (index < 0) continue;
+            if (index < 0) return;
+            auto i = static_cast<size_t>(index);
+            int attnum = static_cast<int>(res.integer(r, 1));
+            if (!attnums_[i].empty() && attnums_[i].back() > attnum) unordered[i] = true;
+            attnums_[i].push_back(attnum);
             Column col;
-            col.name = res.text(r, 1);
-            col.type = res.text(r, 2);
-            col.nullable = !res.boolean(r, 3);
-            catalog.relations[static_cast<size_t>(index)].columns.push_back(std::move(col));
+            col.name = res.text(r, 2);
+            col.type = res.text(r, 3);
+            col.nullable = !res.boolean(r, 4);
+            catalog.relations[i].columns.push_back(std::move(col));
+            ++count;
+        });
+        // Columns in their declared order.
+        for (size_t i = 0; i < unordered.size(); ++i) {
+            if (!unordered[i]) continue;
+            std::vector<size_t> order(attnums_[i].size());
+            for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return attnums_[i][a] < attnums_[i][b]; });
+            std::vector<Column> columns;
+            std::vector<int> attnums;
+            for (size_t k : order) {
+                columns.push_back(std::move(catalog.relations[i].columns[k]));
+                attnums.push_back(attnums_[i][k]);
+            }
+            catalog.relations[i].columns = std::move(columns);
+            attnums_[i] = std::move(attnums);
         }
-        note(static_cast<size_t>(res.rows()), "columns");
+        note(count, "columns");
+    }
+
+    // The name of column `attnum` of relation `oid`, or "" when not known.
+    std::string column_name(uint32_t oid, int attnum, const Catalog &catalog) const {
+        if (is_partition(oid)) {
+            auto found = partition_columns_.find((static_cast<uint64_t>(oid) << 16) | static_cast<uint16_t>(attnum));
+            return found == partition_columns_.end() ? std::string() : found->second;
+        }
+        long index = drawn_index(oid);
+        if (index < 0) return {};
+        const auto &attnums = attnums_[static_cast<size_t>(index)];
+        auto at = std::lower_bound(attnums.begin(), attnums.end(), attnum);
+        if (at == attnums.end() || *at != attnum) return {};
+        return catalog.relations[static_cast<size_t>(index)].columns[static_cast<size_t>(at - attnums.begin())].name;
     }
 
     void read_keys(Catalog &catalog) {
-        // One row per key column, with its name and, for a foreign key, the
-        // name of the referenced column; constraints that a partition
-        // inherited from its parent are left out (the parent's stands for them).
-        std::string inherited = conn_.version() >= 110000 ? " AND con.conparentid = 0" : "";
-        Result res = conn_.query(
-            "SELECT con.oid, con.contype, con.conrelid, con.confrelid, con.confdeltype, a.attname, fa.attname "
-            "FROM pg_catalog.pg_constraint con "
-            "CROSS JOIN LATERAL unnest(con.conkey) WITH ORDINALITY AS k(attnum, ord) "
-            "JOIN pg_catalog.pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.attnum "
-            "LEFT JOIN pg_catalog.pg_attribute fa ON con.contype = 'f' AND fa.attrelid = con.confrelid "
-            "AND fa.attnum = con.confkey[k.ord] "
-            "WHERE con.contype IN ('p', 'f')" + inherited + " ORDER BY con.oid, k.ord");
-        uint32_t current = 0;
-        ForeignKey *fk = nullptr;
-        for (int r = 0; r < res.rows(); ++r) {
-            uint32_t con = res.oid(r, 0);
-            uint32_t relid = res.oid(r, 2);
-            long from = drawn_index(relid);
-            if (from < 0) continue;
-            Relation &rel = catalog.relations[static_cast<size_t>(from)];
-            std::string column = res.text(r, 5);
-            int col = rel.find_column(column);
-            if (res.letter(r, 1) == 'p') {
-                // A key of one partition says nothing about its root's columns.
-                if (col >= 0 && !rels_[relid].partition) {
+        std::vector<KeyRow> keys;
+        std::string partitions;  // partitions whose column names the keys need
+        conn_.stream(pg_sql::keys(conn_.version()), [&](const Result &res, int r) {
+            KeyRow key;
+            key.oid = res.oid(r, 0);
+            key.type = res.letter(r, 1);
+            key.relid = res.oid(r, 2);
+            // A key of one partition says nothing about its root's columns.
+            if (drawn_index(key.relid) < 0 || (key.type == 'p' && is_partition(key.relid))) return;
+            key.frelid = res.oid(r, 3);
+            key.on_delete = res.letter(r, 4);
+            key.columns = attnum_array(res.raw(r, 5));
+            if (!res.null(r, 6)) key.fcolumns = attnum_array(res.raw(r, 6));
+            for (uint32_t rel : {key.relid, key.frelid}) {
+                if (is_partition(rel)) partitions += (partitions.empty() ? "" : ",") + std::to_string(rel);
+            }
+            keys.push_back(std::move(key));
+        });
+        if (!partitions.empty()) {
+            conn_.stream(pg_sql::column_names("{" + partitions + "}"), [&](const Result &res, int r) {
+                uint64_t at = (static_cast<uint64_t>(res.oid(r, 0)) << 16) | static_cast<uint16_t>(res.integer(r, 1));
+                partition_columns_[at] = res.text(r, 2);
+            });
+        }
+        // The same order on every run: that of the constraints' creation.
+        std::sort(keys.begin(), keys.end(), [](const KeyRow &a, const KeyRow &b) { return a.oid < b.oid; });
+        for (const KeyRow &key : keys) {
+            auto from = static_cast<size_t>(drawn_index(key.relid));
+            Relation &rel = catalog.relations[from];
+            if (key.type == 'p') {
+                for (int attnum : key.columns) {
+                    int col = rel.find_column(column_name(key.relid, attnum, catalog));
+                    if (col < 0) continue;
                     rel.columns[static_cast<size_t>(col)].primary_key = true;
                     rel.columns[static_cast<size_t>(col)].nullable = false;
                 }
                 continue;
             }
-            if (col >= 0) rel.columns[static_cast<size_t>(col)].foreign_key = true;
-            if (con != current) {
-                current = con;
-                ++rel.fk_count;
-                fk = nullptr;
-                long to = drawn_index(res.oid(r, 3));
-                if (to >= 0) {
-                    ForeignKey key;
-                    key.from = static_cast<size_t>(from);
-                    key.to = static_cast<size_t>(to);
-                    key.on_delete = on_delete_from_pg(res.letter(r, 4));
-                    catalog.foreign_keys.push_back(std::move(key));
-                    fk = &catalog.foreign_keys.back();
-                }
+            ++rel.fk_count;
+            ForeignKey fk;
+            for (size_t k = 0; k < key.columns.size(); ++k) {
+                std::string name = column_name(key.relid, key.columns[k], catalog);
+                int col = rel.find_column(name);
+                if (col >= 0) rel.columns[static_cast<size_t>(col)].foreign_key = true;
+                fk.from_columns.push_back(std::move(name));
+                fk.to_columns.push_back(k < key.fcolumns.size() ? column_name(key.frelid, key.fcolumns[k], catalog)
+                                                                 : std::string());
             }
-            if (fk != nullptr) {
-                fk->from_columns.push_back(std::move(column));
-                fk->to_columns.push_back(res.text(r, 6));
-            }
+            long to = drawn_index(key.frelid);
+            if (to < 0) continue;
+            fk.from = from;
+            fk.to = static_cast<size_t>(to);
+            fk.on_delete = on_delete_from_pg(key.on_delete);
+            catalog.foreign_keys.push_back(std::move(fk));
         }
     }
 
@@ -336,17 +499,18 @@ private:
         // pg_stats shows only the columns the user may read; the others stay
         // unknown. A partitioned table's statistics are those over the whole
         // hierarchy ("inherited"); an ordinary table's are its own.
-        Result res = conn_.query(
-            "SELECT s.schemaname, s.tablename, s.attname, s.inherited, s.null_frac, s.n_distinct "
-            "FROM pg_catalog.pg_stats s WHERE s.schemaname NOT IN ('pg_catalog', 'information_schema')");
-        for (int r = 0; r < res.rows(); ++r) {
-            auto found = by_name_.find(res.text(r, 0) + '\0' + res.text(r, 1));
-            if (found == by_name_.end()) continue;
+        std::string key;
+        conn_.stream(pg_sql::statistics, [&](const Result &res, int r) {
+            key.assign(res.raw(r, 0));
+            key += '\0';
+            key += res.raw(r, 1);
+            auto found = by_name_.find(key);
+            if (found == by_name_.end()) return;
             Relation &rel = catalog.relations[found->second];
             bool inherited = res.boolean(r, 3);
-            if (inherited != partitioned_[found->second]) continue;
+            if (inherited != partitioned_[found->second]) return;
             int col = rel.find_column(res.text(r, 2));
-            if (col < 0) continue;
+            if (col < 0) return;
             Column &c = rel.columns[static_cast<size_t>(col)];
             if (!res.null(r, 4)) c.null_fraction = res.real(r, 4);
             if (!res.null(r, 5)) {
@@ -359,56 +523,84 @@ private:
                     c.distinct_count = std::llround(-n * static_cast<double>(rel.row_estimate));
                 }
             }
-        }
+        });
     }
 
     void read_sizes(Catalog &catalog) {
-        // pg_total_relation_size looks at the files of the table, its TOAST
-        // table and its indexes; it briefly locks each relation, so a table
-        // held by an exclusive lock must not stall the whole map: after a
-        // short wait the page counts of the catalog stand in.
-        conn_.query("SAVEPOINT sizes");
-        conn_.query("SET LOCAL lock_timeout = '3s'");
-        std::string relations =
-            "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-            "WHERE c.relkind IN ('r', 'm') AND " + std::string(user_schemas);
-        std::optional<Result> res = conn_.try_query("SELECT c.oid, pg_catalog.pg_total_relation_size(c.oid) " + relations);
-        if (!res) {
-            conn_.query("ROLLBACK TO SAVEPOINT sizes");
-            res.emplace(conn_.query(
-                "SELECT c.oid, (c.relpages::int8 + coalesce(t.relpages, 0) + coalesce((SELECT sum(ic.relpages) "
-                "FROM pg_catalog.pg_index x JOIN pg_catalog.pg_class ic ON ic.oid = x.indexrelid "
-                "WHERE x.indrelid = c.oid), 0)) * current_setting('block_size')::int8 "
-                "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                "LEFT JOIN pg_catalog.pg_class t ON t.oid = c.reltoastrelid "
-                "WHERE c.relkind IN ('r', 'm') AND " + std::string(user_schemas)));
+        std::vector<int64_t> sizes(catalog.relations.size(), 0);
+        conn_.stream(pg_sql::sizes, [&](const Result &res, int r) {
+            long index = drawn_index(res.oid(r, 0));
+            if (index < 0) return;
+            int64_t pages = res.integer(r, 1);
+            if (!res.null(r, 2)) pages += res.integer(r, 2);
+            if (!res.null(r, 3)) pages += res.integer(r, 3);
+            sizes[static_cast<size_t>(index)] += pages * block_size_;
+        });
+        for (size_t i = 0; i < catalog.relations.size(); ++i) {
+            Relation &rel = catalog.relations[i];
+            if (rel.kind == RelationKind::table || rel.kind == RelationKind::materialized_view) rel.size_bytes = sizes[i];
         }
-        for (auto &rel : catalog.relations) {
-            if (rel.kind == RelationKind::table || rel.kind == RelationKind::materialized_view) rel.size_bytes = 0;
-        }
-        for (int r = 0; r < res->rows(); ++r) {
-            long index = drawn_index(res->oid(r, 0));
-            if (index < 0 || res->null(r, 1)) continue;
-            catalog.relations[static_cast<size_t>(index)].size_bytes += res->integer(r, 1);
-        }
-        conn_.query("RELEASE SAVEPOINT sizes");
     }
 
+    // Exact counts, a batch of tables per savepoint. Rolling the savepoint
+    // back after reading the counts releases the batch's locks, so 20,000
+    // tables need no more lock slots than one batch. A table that cannot be
+    // counted (locked by another session, not readable by the role, too
+    // slow) keeps its estimate and gets one warning.
     void count_rows(Catalog &catalog) {
-        for (auto &rel : catalog.relations) {
-            if (rel.kind != RelationKind::table) continue;
-            if (options_.progress) options_.progress->detail("counting rows of " + rel.name);
-            Result res = conn_.query("SELECT count(*) FROM " + conn_.quote_ident(rel.schema) + "." +
-                                     conn_.quote_ident(rel.name));
-            rel.row_estimate = res.integer(0, 0);
+        std::vector<size_t> tables;
+        for (size_t i = 0; i < catalog.relations.size(); ++i) {
+            if (catalog.relations[i].kind == RelationKind::table) tables.push_back(i);
+        }
+        Result limit = conn_.query("SELECT pg_catalog.current_setting('statement_timeout')");
+        std::string limits = std::string("SET LOCAL lock_timeout = '") + count_lock_timeout + "'; ";
+        if (limit.text(0, 0) == "0") limits += std::string("SET LOCAL statement_timeout = '") + count_statement_timeout + "'; ";
+        const size_t set_statements = limit.text(0, 0) == "0" ? 2 : 1;
+        size_t next = 0;
+        while (next < tables.size()) {
+            size_t end = std::min(tables.size(), next + count_batch);
+            std::vector<std::string> names;
+            std::string sql = "SAVEPOINT nolva_count; " + limits;
+            for (size_t t = next; t < end; ++t) {
+                const Relation &rel = catalog.relations[tables[t]];
+                names.push_back(conn_.quote_ident(rel.schema) + "." + conn_.quote_ident(rel.name));
+                sql += "SELECT pg_catalog.count(*) FROM " + names.back() + "; ";
+            }
+            sql += "ROLLBACK TO SAVEPOINT nolva_count";
+            if (options_.progress) options_.progress->detail("counting rows of " + visible(names.front()));
+            const size_t first_count = 1 + set_statements;
+            auto failed = conn_.run_all(sql, [&](size_t index, const Result &res) {
+                if (index < first_count || index >= first_count + names.size()) return;
+                catalog.relations[tables[next + index - first_count]].row_estimate = res.integer(0, 0);
+            });
+            if (!failed) {
+                next = end;
+                continue;
+            }
+            auto [index, error] = *failed;
+            if (index < first_count || index >= first_count + names.size()) {
+                throw Failure(conn_.shown() + ": " + error.message);
+            }
+            conn_.query("ROLLBACK TO SAVEPOINT nolva_count");
+            size_t t = index - first_count;
+            std::string why = error.message;
+            if (error.state == "55P03") {
+                why = std::string("another session holds a lock on it (waited ") + count_lock_timeout + ")";
+            }
+            if (!is_lock_or_permission(error.state)) throw Failure(conn_.shown() + ": " + error.message);
+            warn("cannot count the rows of " + visible(names[t]) + ", keeping the estimate: " + visible(why));
+            next += t + 1;
         }
     }
 
     Connection &conn_;
     const ReadOptions &options_;
+    int64_t block_size_ = 8192;
     std::unordered_map<uint32_t, RelationRow> rels_;
     std::unordered_map<std::string, size_t> by_name_;
-    std::vector<bool> partitioned_;  // per catalog relation: a partitioned table
+    std::vector<bool> partitioned_;          // per catalog relation: a partitioned table
+    std::vector<std::vector<int>> attnums_;  // per catalog relation: its columns' attnums, ascending
+    std::unordered_map<uint64_t, std::string> partition_columns_;  // (partition oid, attnum) -> name
 };
 
 }  // namespace

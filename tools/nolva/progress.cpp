@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "terminal_text.h"
+
 namespace nolva::cli {
 
 using steady = std::chrono::steady_clock;
@@ -58,15 +60,24 @@ void Progress::say(std::string_view text) {
 void Progress::draw(std::string_view text) {
     if (!live_ || current_.empty()) return;
     last_draw_ = steady::now();
-    std::string line = "\r\033[Knolva: " + current_;
+    // The detail may name a table: its control characters are shown, not sent.
+    std::string line = "\r\033[Knolva: " + visible(current_);
     if (!text.empty()) {
         line += ": ";
-        line += text;
+        line += visible(text);
     }
     line += "...";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     drawn_ = true;
+}
+
+void Progress::warn(std::string_view text) {
+    if (drawn_) std::fputs("\r\033[K", stderr);
+    std::fprintf(stderr, "nolva: warning: %.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(stderr);
+    drawn_ = false;
+    last_draw_ = {};
 }
 
 void Progress::end_step() {
@@ -98,7 +109,7 @@ void Progress::finish(std::string_view summary) {
     line += buf;
     if (!summary.empty()) {
         line += " (";
-        line += summary;
+        line += visible(summary);
         line += ")";
     }
     std::fprintf(stderr, "%s\n", line.c_str());

@@ -24,6 +24,8 @@ public:
     void step(std::string_view name);
     // Reports how far the current step got ("1200 relations"); rate-limited.
     void detail(std::string_view text);
+    // Prints "nolva: warning: TEXT" on its own line, above the progress line.
+    void warn(std::string_view text);
     // Ends the last step and clears the line; prints timings when verbose.
     void finish(std::string_view summary = {});
 
