@@ -285,6 +285,134 @@ uint64_t chord_crossings(const std::vector<uint32_t> &order, const Keys &keys) {
     return total;
 }
 
+namespace {
+
+// The unplaced neighbours of one end of the chain, strongest key count
+// first, then lowest schema index; placed ones are dropped when they come
+// to the top.
+class EndNeighbours {
+public:
+    void reset(const std::unordered_map<uint32_t, uint64_t> &weights) {
+        heap_.assign(weights.begin(), weights.end());
+        std::make_heap(heap_.begin(), heap_.end(), weaker);
+    }
+    // The best unplaced neighbour as (schema, weight); weight 0 when none.
+    std::pair<uint32_t, uint64_t> top(const std::vector<char> &placed) {
+        while (!heap_.empty() && placed[heap_.front().first]) {
+            std::pop_heap(heap_.begin(), heap_.end(), weaker);
+            heap_.pop_back();
+        }
+        return heap_.empty() ? std::pair<uint32_t, uint64_t>{0, 0} : heap_.front();
+    }
+
+private:
+    static bool weaker(const std::pair<uint32_t, uint64_t> &a, const std::pair<uint32_t, uint64_t> &b) {
+        return a.second != b.second ? a.second < b.second : a.first > b.first;
+    }
+    std::vector<std::pair<uint32_t, uint64_t>> heap_;
+};
+
+// The big ring: a chain grown at either end by the schema with the most
+// keys to that end (ties: first in the catalog; no keys at all: the first
+// unplaced schema, at the right end), starting from the schema with the
+// most keys to others. Each step looks only at the two ends' neighbours,
+// so the chain costs about the number of keys between schemas, not the
+// square of the number of schemas.
+std::vector<uint32_t> schema_chain(uint32_t schemas,
+                                   const std::vector<std::unordered_map<uint32_t, uint64_t>> &weight,
+                                   const std::vector<uint64_t> &weight_sum) {
+    if (schemas == 0) return {};
+    uint32_t first = 0;
+    for (uint32_t s = 1; s < schemas; ++s) {
+        if (weight_sum[s] > weight_sum[first]) first = s;
+    }
+    std::vector<char> placed(schemas, 0);
+    std::vector<uint32_t> front{first}, back;  // chain = reverse(front) + back
+    placed[first] = 1;
+    uint32_t left = first, right = first, lowest_unplaced = 0;
+    EndNeighbours at_left_end, at_right_end;
+    at_left_end.reset(weight[left]);
+    at_right_end.reset(weight[right]);
+    auto weight_between = [&](uint32_t a, uint32_t b) -> uint64_t {
+        auto it = weight[a].find(b);
+        return it == weight[a].end() ? 0 : it->second;
+    };
+    for (uint32_t step = 1; step < schemas; ++step) {
+        const auto [l_best, l_w] = at_left_end.top(placed);
+        const auto [r_best, r_w] = at_right_end.top(placed);
+        uint32_t best;
+        if (l_w == 0 && r_w == 0) {
+            while (placed[lowest_unplaced]) ++lowest_unplaced;
+            best = lowest_unplaced;
+        } else if (l_w != r_w) {
+            best = l_w > r_w ? l_best : r_best;
+        } else {
+            best = std::min(l_best, r_best);
+        }
+        const bool at_left = weight_between(best, left) > weight_between(best, right);
+        placed[best] = 1;
+        if (at_left) {
+            front.push_back(best);
+            left = best;
+            at_left_end.reset(weight[left]);
+        } else {
+            back.push_back(best);
+            right = best;
+            at_right_end.reset(weight[right]);
+        }
+    }
+    std::vector<uint32_t> chain(front.rbegin(), front.rend());
+    chain.insert(chain.end(), back.begin(), back.end());
+    return chain;
+}
+
+// Improvement work for each schema's ring. A ring may use up to
+// kRingWork; all rings together up to kMapWork, so that a map of many large
+// schemas is not ordered ring by ring at full cost (100,000 tables in ten
+// schemas took seconds). Rings are served smallest first, each taking at
+// most what it can ever use and at most an even share of what is left.
+// What a ring can use is bounded from above (every pass of both starts at
+// its longest, every step at its dearest), so a map whose rings fit in the
+// whole budget is ordered exactly as with kRingWork for each.
+constexpr uint64_t kRingWork = 12'000'000;
+constexpr uint64_t kMapWork = 2 * kRingWork;
+
+uint64_t most_work_used(uint32_t n, const Keys &keys) {
+    if (n < 4) return 0;
+    std::vector<uint64_t> degree(n, 0);
+    uint64_t ends = 0, top = 0;
+    for (auto [a, b] : keys) {
+        if (a == b || a >= n || b >= n) continue;
+        ends += 2;
+        top = std::max({top, ++degree[a], ++degree[b]});
+    }
+    const uint64_t window = n <= 4000 ? n - 1 : 400;
+    const uint64_t directions = window < n - 1u ? 2 : 1;
+    // A step of seat v costs at most 1 + deg(v) + the highest degree.
+    const uint64_t per_pass = window * directions * (uint64_t{n} * (1 + top) + ends);
+    return 2 * 12 * per_pass;  // two starts of at most 12 passes each
+}
+
+std::vector<uint64_t> ring_work(const std::vector<std::vector<size_t>> &members,
+                                const std::vector<Keys> &inner) {
+    const size_t rings = members.size();
+    std::vector<uint64_t> work(rings, 0);
+    std::vector<uint32_t> by_size(rings);
+    std::iota(by_size.begin(), by_size.end(), 0u);
+    std::stable_sort(by_size.begin(), by_size.end(),
+                     [&](uint32_t a, uint32_t b) { return members[a].size() < members[b].size(); });
+    uint64_t left = kMapWork;
+    for (size_t i = 0; i < rings; ++i) {
+        const uint32_t s = by_size[i];
+        const uint64_t most = most_work_used(static_cast<uint32_t>(members[s].size()), inner[s]);
+        work[s] = std::min({kRingWork, most, left / (rings - i)});
+        left -= work[s];
+    }
+    return work;
+}
+
+}  // namespace
+
 std::vector<size_t> ring_order(const Catalog &catalog) {
     // Schemas in order of first appearance, with their relations.
     std::map<std::string, uint32_t> schema_index;
@@ -310,9 +438,6 @@ std::vector<size_t> ring_order(const Catalog &catalog) {
             ++between[std::minmax(a, b)];
         }
     }
-    // The big ring: a chain grown at either end by the schema with the most
-    // keys to that end (ties: first in the catalog), starting from the
-    // schema with the most keys to others.
     std::vector<uint64_t> weight_sum(schemas, 0);
     std::vector<std::unordered_map<uint32_t, uint64_t>> weight(schemas);
     for (const auto &[pair, w] : between) {
@@ -321,48 +446,13 @@ std::vector<size_t> ring_order(const Catalog &catalog) {
         weight_sum[pair.first] += w;
         weight_sum[pair.second] += w;
     }
-    std::vector<uint32_t> chain;
-    if (schemas > 0) {
-        uint32_t first = 0;
-        for (uint32_t s = 1; s < schemas; ++s) {
-            if (weight_sum[s] > weight_sum[first]) first = s;
-        }
-        std::vector<char> placed(schemas, 0);
-        std::vector<uint32_t> front{first}, back;  // chain = reverse(front) + back
-        placed[first] = 1;
-        uint32_t left = first, right = first;
-        for (uint32_t step = 1; step < schemas; ++step) {
-            uint32_t best = schemas;
-            uint64_t best_w = 0;
-            bool at_left = false;
-            for (uint32_t s = 0; s < schemas; ++s) {
-                if (placed[s]) continue;
-                auto wl = weight[s].find(left), wr = weight[s].find(right);
-                const uint64_t l = wl == weight[s].end() ? 0 : wl->second;
-                const uint64_t r = wr == weight[s].end() ? 0 : wr->second;
-                if (best == schemas || std::max(l, r) > best_w) {
-                    best = s;
-                    best_w = std::max(l, r);
-                    at_left = l > r;
-                }
-            }
-            placed[best] = 1;
-            if (at_left) {
-                front.push_back(best);
-                left = best;
-            } else {
-                back.push_back(best);
-                right = best;
-            }
-        }
-        chain.assign(front.rbegin(), front.rend());
-        chain.insert(chain.end(), back.begin(), back.end());
-    }
+    const std::vector<uint32_t> chain = schema_chain(schemas, weight, weight_sum);
+    const std::vector<uint64_t> work = ring_work(members, inner);
     std::vector<size_t> out;
     out.reserve(catalog.relations.size());
     for (uint32_t s : chain) {
         const std::vector<uint32_t> order =
-            circular_order(static_cast<uint32_t>(members[s].size()), inner[s]);
+            circular_order(static_cast<uint32_t>(members[s].size()), inner[s], work[s]);
         for (uint32_t k : order) out.push_back(members[s][k]);
     }
     return out;
