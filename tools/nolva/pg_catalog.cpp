@@ -308,8 +308,7 @@ private:
 
     // Every user schema, so that a filter matching none can list them.
     void read_schemas(Catalog &catalog) {
-        Result res = conn_.query("SELECT n.nspname FROM pg_catalog.pg_namespace n WHERE " +
-                                 std::string(user_schemas) + " ORDER BY n.nspname");
+        Result res = conn_.query(pg_sql::schemas);
         for (int r = 0; r < res.rows(); ++r) catalog.schemas.push_back(res.text(r, 0));
     }
 

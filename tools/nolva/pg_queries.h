@@ -40,6 +40,15 @@ inline constexpr const char *database =
     "AND c.relpersistence OPERATOR(pg_catalog.<>) 't' "                                           \
     "AND n.nspname OPERATOR(pg_catalog.<>) ALL ('{pg_catalog,information_schema}'::pg_catalog.name[])"
 
+// Every schema a map could show, so that a schema filter matching none of
+// them can list them.
+inline constexpr const char *schemas =
+    "SELECT n.nspname FROM pg_catalog.pg_namespace n "
+    "WHERE n.nspname OPERATOR(pg_catalog.<>) ALL ('{pg_catalog,information_schema}'::pg_catalog.name[]) "
+    "AND n.nspname OPERATOR(pg_catalog.!~~) 'pg\\_toast%' "
+    "AND n.nspname OPERATOR(pg_catalog.!~~) 'pg\\_temp\\_%' "
+    "ORDER BY n.nspname";
+
 // One row per relation: its name, kind, partition parent, row estimate,
 // comment and number of indexes.
 inline constexpr const char *relations =
