@@ -4,9 +4,7 @@
 // work of the improvement is bounded, so the largest schemas stay fast.
 //
 //   BM_RingOrder/N          one schema of N tables, the whole ordering
-//   BM_RingOrderSchemas/N/K N tables in schemas of K tables, keys between them
-//                           (K = 2: 50,000 schemas; K = 10,000: ten large
-//                           rings sharing the map's improvement budget)
+//   BM_RingOrderSchemas/N/K N tables in N/K schemas with keys between them
 //
 // Counters: crossings left (chords of the ring) and, for one schema, the
 // crossings of the catalog order for comparison.
@@ -76,8 +74,7 @@ void BM_RingOrderSchemas(benchmark::State &state) {
 BENCHMARK(BM_RingOrderSchemas)
     ->Args({2000, 50})
     ->Args({100000, 50})
-    ->Args({100000, 2})
-    ->Args({100000, 10000})
+    ->Args({100000, 5})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -59,7 +59,8 @@ std::string map_help() {
     return "Usage: nolva map SOURCE [options]\n"
            "       nolva map FILE.sql... [options]\n"
            "\n"
-           "Reads the catalog of a live database and draws its map as one SVG image.\n"
+           "Reads the catalog of a live database, or the schema that SQL files build,\n"
+           "and draws its map as one SVG image.\n"
            "\n"
            "SOURCE is a SQLite database file, a PostgreSQL connection string, a\n"
            "MySQL/MariaDB URI or SQL:\n"
@@ -169,15 +170,37 @@ UsageError extra_sources(const std::vector<std::string> &words) {
     return UsageError(message, "quote a connection string that holds blanks");
 }
 
+// The URL schemes of the sources nolva reads; every reader of a URL source
+// adds its schemes here.
+constexpr std::string_view readable_schemes[] = {"postgresql", "postgres"};
+
 // A SOURCE written as a URL of a kind nolva cannot read. It is shown
 // without its password, rebuilt from its parts.
 void refuse_unknown_scheme(const std::string &source) {
     std::string scheme = url_scheme(source);
-    if (scheme.empty() || scheme == "postgresql" || scheme == "postgres") return;
+    if (scheme.empty()) return;
+    for (std::string_view known : readable_schemes) {
+        if (scheme == known) return;
+    }
     struct stat st {};
     if (::stat(source.c_str(), &st) == 0) return;  // a file with an odd name
     throw UsageError("unsupported source scheme '" + scheme + "' in " + display_url(source),
                      "SOURCE is a SQLite file, a PostgreSQL connection string (postgresql://...) or a MySQL/MariaDB URI (mysql://...)");
+}
+
+// The files a SQL source reads: the named ones, the scripts of a folder,
+// and standard input as "-".
+std::vector<std::string> sql_input_files(const std::vector<std::string> &sources) {
+    std::vector<std::string> files;
+    for (const auto &source : sources) {
+        struct stat st {};
+        if (source != "-" && ::stat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            for (auto &path : folder_scripts(source)) files.push_back(std::move(path));
+        } else {
+            files.push_back(source);
+        }
+    }
+    return files;
 }
 
 std::string counted(size_t n, const char *what) { return std::to_string(n) + " " + what; }
@@ -310,7 +333,11 @@ int run_map(std::span<const std::string> args) {
     // Every check that needs no reading comes first: the kind of the files,
     // an output that would replace an input, an unwritable place.
     std::string output = output_name(parsed.value("output"));
-    if (!postgres && !sql) {
+    if (sql) {
+        refuse_output_onto_sources(output, parsed.positional);
+        // Standard input and standard output are files too: `nolva map - -o s.sql < s.sql`.
+        refuse_output_over_inputs(output, sql_input_files(parsed.positional));
+    } else if (!postgres) {
         std::vector<std::string> inputs = {source};
         for (const auto &a : attachments) inputs.push_back(a.path);
         refuse_repeated_inputs(inputs);
@@ -325,13 +352,18 @@ int run_map(std::span<const std::string> args) {
     progress.step("reading catalog");
     Catalog catalog;
     if (sql) {
-        SqlSummary summary;
-        catalog = read_sql_catalog(load_sql_scripts(parsed.positional), sql_options, read, summary);
-        catalog.database = sql_database_name(source);
-        if (summary.guessed && !quiet) {
-            std::fprintf(stderr, "nolva: note: read the SQL as %s (guessed from its content; --dialect sets it)\n",
-                         dialect_name(summary.dialect));
+        std::vector<SqlScript> scripts = load_sql_scripts(parsed.positional);
+        if (sql_options.dialect == SqlDialect::guess) {
+            // Said before reading, so that it explains any failure that follows.
+            sql_options.dialect = guess_sql_dialect(scripts);
+            if (!quiet) {
+                std::fprintf(stderr, "nolva: note: read the SQL as %s (guessed from its content; --dialect sets it)\n",
+                             dialect_name(sql_options.dialect));
+            }
         }
+        SqlSummary summary;
+        catalog = read_sql_catalog(scripts, sql_options, read, summary);
+        catalog.database = sql_database_name(source);
         if (parsed.flag("verbose", false)) std::fputs(sql_summary_text(summary).c_str(), stderr);
     } else if (server) {
         catalog = read_mysql_catalog(*server, read);

@@ -1,6 +1,8 @@
 #include "ring_order.h"
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <map>
 #include <numeric>
 #include <string>
@@ -29,7 +31,7 @@ Adjacency adjacency(uint32_t n, const Keys &keys) {
 // groups first; seats without keys together at the end.
 // `hubs_first` visits a seat's best-connected neighbours first, otherwise
 // its least-connected ones (a second start for the improvement).
-std::vector<uint32_t> connected_order(const Adjacency &adj, bool hubs_first) {
+std::vector<uint32_t> connected_order(const Adjacency &adj, bool hubs_first, uint32_t skip_roots) {
     const uint32_t n = static_cast<uint32_t>(adj.size());
     auto by_degree = [&](uint32_t a, uint32_t b) {
         return adj[a].size() != adj[b].size() ? adj[a].size() > adj[b].size() : a < b;
@@ -40,6 +42,9 @@ std::vector<uint32_t> connected_order(const Adjacency &adj, bool hubs_first) {
     std::vector<uint32_t> seeds(n);
     std::iota(seeds.begin(), seeds.end(), 0u);
     std::stable_sort(seeds.begin(), seeds.end(), by_degree);
+    // Another start: the first seeds move to the back, so that the largest
+    // group's walk begins at a lesser hub.
+    if (skip_roots > 0 && skip_roots < n) std::rotate(seeds.begin(), seeds.begin() + skip_roots, seeds.end());
     std::vector<char> seen(n, 0);
     std::vector<std::vector<uint32_t>> groups;
     std::vector<std::pair<uint32_t, size_t>> stack;  // seat, next neighbour
@@ -229,17 +234,21 @@ private:
 
 std::vector<uint32_t> circular_order(uint32_t n, const Keys &keys, uint64_t work) {
     const Adjacency adj = adjacency(n, keys);
-    if (n < 4) return connected_order(adj, true);
+    if (n < 4) return connected_order(adj, true, 0);
     // A seat walks the whole ring on rings of a few thousand seats; on
     // larger ones it looks a bounded distance either way.
     const uint32_t window = n <= 4000 ? n - 1 : 400;
-    // Two starts, each improved with half the work; the better one wins
-    // (fewer crossings; on a tie the first).
+    // Several starts (walks from the three best-connected seats, visiting
+    // hubs or leaves first; two on large rings), each improved with its
+    // share of the work; the one with fewest crossings wins, on a tie the
+    // earlier.
     std::vector<uint32_t> best;
     uint64_t best_crossings = 0;
-    for (bool hubs_first : {true, false}) {
-        std::vector<uint32_t> order = connected_order(adj, hubs_first);
-        uint64_t budget = work / 2;
+    const uint32_t starts = n <= 4000 ? 6 : 2;
+    for (uint32_t start = 0; start < starts; ++start) {
+        const bool hubs_first = start % 2 == 0;
+        std::vector<uint32_t> order = connected_order(adj, hubs_first, start / 2);
+        uint64_t budget = work / starts;
         Sifter sifter(adj, order, budget);
         for (int round = 0; round < 12 && budget > 0; ++round) {
             if (!sifter.pass(window)) break;
@@ -287,128 +296,36 @@ uint64_t chord_crossings(const std::vector<uint32_t> &order, const Keys &keys) {
 
 namespace {
 
-// The unplaced neighbours of one end of the chain, strongest key count
-// first, then lowest schema index; placed ones are dropped when they come
-// to the top.
-class EndNeighbours {
-public:
-    void reset(const std::unordered_map<uint32_t, uint64_t> &weights) {
-        heap_.assign(weights.begin(), weights.end());
-        std::make_heap(heap_.begin(), heap_.end(), weaker);
-    }
-    // The best unplaced neighbour as (schema, weight); weight 0 when none.
-    std::pair<uint32_t, uint64_t> top(const std::vector<char> &placed) {
-        while (!heap_.empty() && placed[heap_.front().first]) {
-            std::pop_heap(heap_.begin(), heap_.end(), weaker);
-            heap_.pop_back();
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPi = 2 * kPi;
+
+// Turns (and if that suits better, mirrors) one schema's circular order so
+// that tables with keys to other schemas face those schemas. Seat p of m
+// sits at angle 2πp/m + phase; turning by r seats adds 2πr/m to every
+// angle, so the agreement of all tables with their pulls is the real part of
+// e^{i2πr/m}·Z with one complex sum Z, best at r ≈ -arg(Z)·m/2π. Neither
+// turning nor mirroring changes which keys of the schema cross.
+void turn_towards_keys(std::vector<uint32_t> &order, const std::vector<size_t> &members,
+                       const std::vector<std::complex<double>> &pull, double phase) {
+    const uint32_t m = static_cast<uint32_t>(order.size());
+    if (m < 2) return;
+    auto sum = [&](const std::vector<uint32_t> &o) {
+        std::complex<double> z = 0;
+        for (uint32_t p = 0; p < m; ++p) {
+            const std::complex<double> u = pull[members[o[p]]];
+            if (u != 0.0) z += std::conj(u) * std::polar(1.0, kTwoPi * p / m + phase);
         }
-        return heap_.empty() ? std::pair<uint32_t, uint64_t>{0, 0} : heap_.front();
-    }
-
-private:
-    static bool weaker(const std::pair<uint32_t, uint64_t> &a, const std::pair<uint32_t, uint64_t> &b) {
-        return a.second != b.second ? a.second < b.second : a.first > b.first;
-    }
-    std::vector<std::pair<uint32_t, uint64_t>> heap_;
-};
-
-// The big ring: a chain grown at either end by the schema with the most
-// keys to that end (ties: first in the catalog; no keys at all: the first
-// unplaced schema, at the right end), starting from the schema with the
-// most keys to others. Each step looks only at the two ends' neighbours,
-// so the chain costs about the number of keys between schemas, not the
-// square of the number of schemas.
-std::vector<uint32_t> schema_chain(uint32_t schemas,
-                                   const std::vector<std::unordered_map<uint32_t, uint64_t>> &weight,
-                                   const std::vector<uint64_t> &weight_sum) {
-    if (schemas == 0) return {};
-    uint32_t first = 0;
-    for (uint32_t s = 1; s < schemas; ++s) {
-        if (weight_sum[s] > weight_sum[first]) first = s;
-    }
-    std::vector<char> placed(schemas, 0);
-    std::vector<uint32_t> front{first}, back;  // chain = reverse(front) + back
-    placed[first] = 1;
-    uint32_t left = first, right = first, lowest_unplaced = 0;
-    EndNeighbours at_left_end, at_right_end;
-    at_left_end.reset(weight[left]);
-    at_right_end.reset(weight[right]);
-    auto weight_between = [&](uint32_t a, uint32_t b) -> uint64_t {
-        auto it = weight[a].find(b);
-        return it == weight[a].end() ? 0 : it->second;
+        return z;
     };
-    for (uint32_t step = 1; step < schemas; ++step) {
-        const auto [l_best, l_w] = at_left_end.top(placed);
-        const auto [r_best, r_w] = at_right_end.top(placed);
-        uint32_t best;
-        if (l_w == 0 && r_w == 0) {
-            while (placed[lowest_unplaced]) ++lowest_unplaced;
-            best = lowest_unplaced;
-        } else if (l_w != r_w) {
-            best = l_w > r_w ? l_best : r_best;
-        } else {
-            best = std::min(l_best, r_best);
-        }
-        const bool at_left = weight_between(best, left) > weight_between(best, right);
-        placed[best] = 1;
-        if (at_left) {
-            front.push_back(best);
-            left = best;
-            at_left_end.reset(weight[left]);
-        } else {
-            back.push_back(best);
-            right = best;
-            at_right_end.reset(weight[right]);
-        }
-    }
-    std::vector<uint32_t> chain(front.rbegin(), front.rend());
-    chain.insert(chain.end(), back.begin(), back.end());
-    return chain;
-}
-
-// Improvement work for each schema's ring. A ring may use up to
-// kRingWork; all rings together up to kMapWork, so that a map of many large
-// schemas is not ordered ring by ring at full cost (100,000 tables in ten
-// schemas took seconds). Rings are served smallest first, each taking at
-// most what it can ever use and at most an even share of what is left.
-// What a ring can use is bounded from above (every pass of both starts at
-// its longest, every step at its dearest), so a map whose rings fit in the
-// whole budget is ordered exactly as with kRingWork for each.
-constexpr uint64_t kRingWork = 12'000'000;
-constexpr uint64_t kMapWork = 2 * kRingWork;
-
-uint64_t most_work_used(uint32_t n, const Keys &keys) {
-    if (n < 4) return 0;
-    std::vector<uint64_t> degree(n, 0);
-    uint64_t ends = 0, top = 0;
-    for (auto [a, b] : keys) {
-        if (a == b || a >= n || b >= n) continue;
-        ends += 2;
-        top = std::max({top, ++degree[a], ++degree[b]});
-    }
-    const uint64_t window = n <= 4000 ? n - 1 : 400;
-    const uint64_t directions = window < n - 1u ? 2 : 1;
-    // A step of seat v costs at most 1 + deg(v) + the highest degree.
-    const uint64_t per_pass = window * directions * (uint64_t{n} * (1 + top) + ends);
-    return 2 * 12 * per_pass;  // two starts of at most 12 passes each
-}
-
-std::vector<uint64_t> ring_work(const std::vector<std::vector<size_t>> &members,
-                                const std::vector<Keys> &inner) {
-    const size_t rings = members.size();
-    std::vector<uint64_t> work(rings, 0);
-    std::vector<uint32_t> by_size(rings);
-    std::iota(by_size.begin(), by_size.end(), 0u);
-    std::stable_sort(by_size.begin(), by_size.end(),
-                     [&](uint32_t a, uint32_t b) { return members[a].size() < members[b].size(); });
-    uint64_t left = kMapWork;
-    for (size_t i = 0; i < rings; ++i) {
-        const uint32_t s = by_size[i];
-        const uint64_t most = most_work_used(static_cast<uint32_t>(members[s].size()), inner[s]);
-        work[s] = std::min({kRingWork, most, left / (rings - i)});
-        left -= work[s];
-    }
-    return work;
+    std::vector<uint32_t> mirrored(order.rbegin(), order.rend());
+    const std::complex<double> z = sum(order), zm = sum(mirrored);
+    if (std::abs(z) < 1e-9 && std::abs(zm) < 1e-9) return;
+    const bool mirror = std::abs(zm) > std::abs(z) + 1e-9;
+    const std::complex<double> best = mirror ? zm : z;
+    const std::vector<uint32_t> base = mirror ? mirrored : order;
+    const double turns = -std::arg(best) / kTwoPi * m;
+    const int64_t r = ((static_cast<int64_t>(std::llround(turns)) % m) + m) % m;
+    for (uint32_t p = 0; p < m; ++p) order[(p + static_cast<uint64_t>(r)) % m] = base[p];
 }
 
 }  // namespace
@@ -438,6 +355,9 @@ std::vector<size_t> ring_order(const Catalog &catalog) {
             ++between[std::minmax(a, b)];
         }
     }
+    // The big ring: a chain grown at either end by the schema with the most
+    // keys to that end (ties: first in the catalog), starting from the
+    // schema with the most keys to others.
     std::vector<uint64_t> weight_sum(schemas, 0);
     std::vector<std::unordered_map<uint32_t, uint64_t>> weight(schemas);
     for (const auto &[pair, w] : between) {
@@ -446,14 +366,82 @@ std::vector<size_t> ring_order(const Catalog &catalog) {
         weight_sum[pair.first] += w;
         weight_sum[pair.second] += w;
     }
-    const std::vector<uint32_t> chain = schema_chain(schemas, weight, weight_sum);
-    const std::vector<uint64_t> work = ring_work(members, inner);
+    std::vector<uint32_t> chain;
+    if (schemas > 0) {
+        uint32_t first = 0;
+        for (uint32_t s = 1; s < schemas; ++s) {
+            if (weight_sum[s] > weight_sum[first]) first = s;
+        }
+        std::vector<char> placed(schemas, 0);
+        std::vector<uint32_t> front{first}, back;  // chain = reverse(front) + back
+        placed[first] = 1;
+        uint32_t left = first, right = first;
+        // Only the schemas with keys to an end can beat the rest, which
+        // have weight 0 and come in catalog order: each step looks at the
+        // two ends' neighbours, so the chain costs the keys between schemas.
+        uint32_t next_free = 0;
+        auto weight_to = [&](uint32_t s, uint32_t end) {
+            auto it = weight[s].find(end);
+            return it == weight[s].end() ? uint64_t{0} : it->second;
+        };
+        for (uint32_t step = 1; step < schemas; ++step) {
+            uint32_t best = schemas;
+            uint64_t best_w = 0;
+            bool at_left = false;
+            for (uint32_t end : {left, right}) {
+                for (const auto &[s, w] : weight[end]) {
+                    if (placed[s] || w == 0) continue;
+                    const uint64_t l = weight_to(s, left), r = weight_to(s, right);
+                    const uint64_t m = std::max(l, r);
+                    if (m > best_w || (m == best_w && s < best)) {
+                        best = s;
+                        best_w = m;
+                        at_left = l > r;
+                    }
+                }
+            }
+            if (best == schemas) {
+                while (placed[next_free]) ++next_free;
+                best = next_free;
+            }
+            placed[best] = 1;
+            if (at_left) {
+                front.push_back(best);
+                left = best;
+            } else {
+                back.push_back(best);
+                right = best;
+            }
+        }
+        chain.assign(front.rbegin(), front.rend());
+        chain.insert(chain.end(), back.begin(), back.end());
+    }
+    // Where each schema sits on the big ring: the ring layout puts the k-th
+    // schema at angle 2πk/S - π/2 and its first table at 0.28k - π/2.
+    std::vector<uint32_t> slot(schemas);
+    for (uint32_t k = 0; k < schemas; ++k) slot[chain[k]] = k;
+    // For each table, the sum of the directions in which its keys to other
+    // schemas leave (from its schema's centre towards the other's).
+    std::vector<std::complex<double>> pull(catalog.relations.size());
+    if (schemas > 1) {
+        auto centre = [&](uint32_t k) { return std::polar(1.0, kTwoPi * k / schemas - kPi / 2); };
+        for (const ForeignKey &fk : catalog.foreign_keys) {
+            if (fk.from >= schema_of.size() || fk.to >= schema_of.size()) continue;
+            const uint32_t a = slot[schema_of[fk.from]], b = slot[schema_of[fk.to]];
+            if (a == b) continue;
+            const std::complex<double> towards = centre(b) - centre(a);
+            pull[fk.from] += towards / std::abs(towards);
+            pull[fk.to] -= towards / std::abs(towards);
+        }
+    }
     std::vector<size_t> out;
     out.reserve(catalog.relations.size());
-    for (uint32_t s : chain) {
-        const std::vector<uint32_t> order =
-            circular_order(static_cast<uint32_t>(members[s].size()), inner[s], work[s]);
-        for (uint32_t k : order) out.push_back(members[s][k]);
+    for (uint32_t k = 0; k < schemas; ++k) {
+        const uint32_t s = chain[k];
+        const uint32_t m = static_cast<uint32_t>(members[s].size());
+        std::vector<uint32_t> order = circular_order(m, inner[s]);
+        turn_towards_keys(order, members[s], pull, 0.28 * k - kPi / 2);
+        for (uint32_t k2 : order) out.push_back(members[s][k2]);
     }
     return out;
 }

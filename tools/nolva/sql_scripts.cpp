@@ -65,6 +65,8 @@ bool ends_with_sql(const std::string &name) {
     return tail == ".sql";
 }
 
+}  // namespace
+
 std::vector<std::string> folder_scripts(const std::string &folder) {
     DIR *dir = ::opendir(folder.c_str());
     if (dir == nullptr) throw Failure(folder + ": cannot read the folder: " + std::strerror(errno));
@@ -81,6 +83,8 @@ std::vector<std::string> folder_scripts(const std::string &folder) {
     for (auto &name : names) name = prefix + name;
     return names;
 }
+
+namespace {
 
 // `text` with C0 controls and DEL shown as \xNN, so that nothing read from
 // a file reaches the terminal raw.
@@ -173,6 +177,24 @@ std::vector<SqlScript> load_sql_scripts(const std::vector<std::string> &sources)
     }
     for (auto &script : scripts) blank_byte_order_mark(script);
     return scripts;
+}
+
+void refuse_output_onto_sources(const std::string &output, const std::vector<std::string> &sources) {
+    struct stat out {};
+    if (output.empty() || output == "-" || ::stat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode)) return;
+    for (const auto &source : sources) {
+        if (source == "-") continue;
+        struct stat st {};
+        if (::stat(source.c_str(), &st) != 0) continue;
+        std::vector<std::string> files = S_ISDIR(st.st_mode) ? folder_scripts(source) : std::vector{source};
+        for (const auto &file : files) {
+            struct stat f {};
+            if (::stat(file.c_str(), &f) == 0 && f.st_dev == out.st_dev && f.st_ino == out.st_ino) {
+                throw Failure(output + ": is the SQL file " + file + " that the map is drawn from; "
+                              "the map would replace it (choose another output)");
+            }
+        }
+    }
 }
 
 const char *dialect_name(SqlDialect dialect) {
