@@ -11,14 +11,17 @@
 //                 looks each end up again by id;
 //   OneId         every table under the same id (lookups on duplicates).
 //
-// Counters: build_s, layout_s, write_s; build_per_write (the build must not
-// take longer than the writing); heap_B_per_table (live heap of the built
-// context over N, mmapped blocks included) and peak_rss_B_per_table (growth
-// of the peak resident set over the whole case, over N); svg_MB.
+// Counters: build_s, layout_s, write_s (wall clock) and the same steps in
+// processor time (build_cpu_s, layout_cpu_s, write_cpu_s); build_per_write
+// (the build must not take longer than the writing); heap_B_per_table
+// (live heap of the built context over N, mmapped blocks included) and
+// peak_rss_B_per_table (growth of the peak resident set over the whole
+// case, over N); svg_MB.
 #include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,6 +42,14 @@ ssize_t count_write(void *cookie, const char *, size_t size) {
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Processor time of the process: on a machine shared with other work the
+// wall clock also counts the waiting.
+double cpu_now() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 double live_heap_bytes() {
@@ -153,6 +164,7 @@ void build(nolva_render_ctx *ctx, Shape shape, int tables) {
 void run(benchmark::State &state, Shape shape) {
     const int tables = static_cast<int>(state.range(0));
     double build_s = 0, layout_s = 0, write_s = 0, heap = 0, peak = 0;
+    double build_cpu = 0, layout_cpu = 0, write_cpu = 0;
     uint64_t svg_bytes = 0;
     for (auto _ : state) {
         malloc_trim(0);
@@ -160,12 +172,15 @@ void run(benchmark::State &state, Shape shape) {
         const double rss_before = status_bytes("VmRSS");
         reset_peak_rss();
         nolva_render_ctx ctx;
+        const double c0 = cpu_now();
         const double t0 = now();
         build(&ctx, shape, tables);
         const double t1 = now();
+        const double c1 = cpu_now();
         heap = live_heap_bytes() - heap_before;
         nolva_render_compute_layout(&ctx);
         const double t2 = now();
+        const double c2 = cpu_now();
         svg_bytes = 0;
         cookie_io_functions_t io{};
         io.write = count_write;
@@ -173,6 +188,10 @@ void run(benchmark::State &state, Shape shape) {
         if (!nolva_render_svg(&ctx, sink)) state.SkipWithError(ctx.error_message);
         std::fclose(sink);
         const double t3 = now();
+        const double c3 = cpu_now();
+        build_cpu = c1 - c0;
+        layout_cpu = c2 - c1;
+        write_cpu = c3 - c2;
         peak = status_bytes("VmHWM") - rss_before;
         build_s = t1 - t0;
         layout_s = t2 - t1;
@@ -182,6 +201,9 @@ void run(benchmark::State &state, Shape shape) {
     state.counters["build_s"] = build_s;
     state.counters["layout_s"] = layout_s;
     state.counters["write_s"] = write_s;
+    state.counters["build_cpu_s"] = build_cpu;
+    state.counters["layout_cpu_s"] = layout_cpu;
+    state.counters["write_cpu_s"] = write_cpu;
     state.counters["build_per_write"] = write_s > 0 ? build_s / write_s : 0;
     state.counters["heap_B_per_table"] = heap / tables;
     state.counters["peak_rss_B_per_table"] = peak / tables;

@@ -178,8 +178,8 @@ TEST(IdLookup, HostileIdsResolveAsAScanWould) {
 TEST(IdLookup, ManyCopiesOfOneIdKeepTheFirst) {
     Ctx c;
     for (int i = 0; i < 3000; ++i) {
-        nolva_render_node n = svgtest::table(i % 2 ? "same" : ("t" + std::to_string(i)).c_str(),
-                                             i % 2 ? "s" : "same");
+        const std::string id = i % 2 ? "same" : "t" + std::to_string(i);
+        nolva_render_node n = svgtest::table(id.c_str(), i % 2 ? "s" : "same");
         ASSERT_EQ(nolva_render_add_node(c.get(), &n), i);
     }
     nolva_render_edge e = svgtest::fk("same", "t2998");

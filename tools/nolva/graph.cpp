@@ -144,8 +144,11 @@ void SchemaMap::lay_out(Layout layout, Progress *progress) {
         const uint32_t side = force_canvas_side(ctx_);
         ctx_.options.width = std::max(settings_.width, side);
         ctx_.options.height = std::max(settings_.height, side);
-        // Temperature and cooling 0: the library's defaults.
-        run_force_layout(&ctx_, settings_.iterations, progress);
+        // Temperature and cooling 0: the library's defaults. The cost is told
+        // when the user asked for this layout; the automatic choice tries it
+        // only on maps small enough to take a moment.
+        run_force_layout(&ctx_, settings_.iterations,
+                         settings_.layout == Layout::force ? progress : nullptr);
         check("cannot lay out the map");
         tidy_force_layout(ctx_, settings_.width == 0 ? 512 : settings_.width,
                           settings_.height == 0 ? 512 : settings_.height);

@@ -328,6 +328,52 @@ void turn_towards_keys(std::vector<uint32_t> &order, const std::vector<size_t> &
     for (uint32_t p = 0; p < m; ++p) order[(p + static_cast<uint64_t>(r)) % m] = base[p];
 }
 
+// Improvement work for each schema's ring. A ring may use up to
+// kRingWork; all rings together up to kMapWork, so that a map of many large
+// schemas is not ordered ring by ring at full cost (100,000 tables in ten
+// schemas took over three seconds). Rings are served smallest first, each
+// taking at most what it can ever use and at most an even share of what is
+// left. What a ring can use is bounded from above (every pass of every start
+// at its longest, every step at its dearest), so a map whose rings fit in
+// the whole budget is ordered exactly as with kRingWork for each.
+constexpr uint64_t kRingWork = 12'000'000;
+constexpr uint64_t kMapWork = 2 * kRingWork;
+
+uint64_t most_work_used(uint32_t n, const Keys &keys) {
+    if (n < 4) return 0;
+    std::vector<uint64_t> degree(n, 0);
+    uint64_t ends = 0, top = 0;
+    for (auto [a, b] : keys) {
+        if (a == b || a >= n || b >= n) continue;
+        ends += 2;
+        top = std::max({top, ++degree[a], ++degree[b]});
+    }
+    const uint64_t window = n <= 4000 ? n - 1 : 400;
+    const uint64_t directions = window < n - 1u ? 2 : 1;
+    const uint64_t starts = n <= 4000 ? 6 : 2;
+    // A step of seat v costs at most 1 + deg(v) + the highest degree.
+    const uint64_t per_pass = window * directions * (uint64_t{n} * (1 + top) + ends);
+    return starts * 12 * per_pass;  // each start at most 12 passes
+}
+
+std::vector<uint64_t> ring_work(const std::vector<std::vector<size_t>> &members,
+                                const std::vector<Keys> &inner) {
+    const size_t rings = members.size();
+    std::vector<uint64_t> work(rings, 0);
+    std::vector<uint32_t> by_size(rings);
+    std::iota(by_size.begin(), by_size.end(), 0u);
+    std::stable_sort(by_size.begin(), by_size.end(),
+                     [&](uint32_t a, uint32_t b) { return members[a].size() < members[b].size(); });
+    uint64_t left = kMapWork;
+    for (size_t i = 0; i < rings; ++i) {
+        const uint32_t s = by_size[i];
+        const uint64_t most = most_work_used(static_cast<uint32_t>(members[s].size()), inner[s]);
+        work[s] = std::min({kRingWork, most, left / (rings - i)});
+        left -= work[s];
+    }
+    return work;
+}
+
 }  // namespace
 
 std::vector<size_t> ring_order(const Catalog &catalog) {
@@ -434,12 +480,13 @@ std::vector<size_t> ring_order(const Catalog &catalog) {
             pull[fk.to] -= towards / std::abs(towards);
         }
     }
+    const std::vector<uint64_t> work = ring_work(members, inner);
     std::vector<size_t> out;
     out.reserve(catalog.relations.size());
     for (uint32_t k = 0; k < schemas; ++k) {
         const uint32_t s = chain[k];
         const uint32_t m = static_cast<uint32_t>(members[s].size());
-        std::vector<uint32_t> order = circular_order(m, inner[s]);
+        std::vector<uint32_t> order = circular_order(m, inner[s], work[s]);
         turn_towards_keys(order, members[s], pull, 0.28 * k - kPi / 2);
         for (uint32_t k2 : order) out.push_back(members[s][k2]);
     }
