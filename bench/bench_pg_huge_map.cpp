@@ -148,7 +148,7 @@ std::string psql_script() {
     namespace q = nolva::cli::pg_sql;
     std::string path = "/tmp/nolva-bench-pg-queries.sql";
     std::string sql = std::string(q::session) + ";\n" + q::begin + ";\n" + q::database + ";\n" + q::relations +
-                      ";\n" + q::columns + ";\n" + q::keys(150000) + ";\n" + q::statistics + ";\n" + q::sizes +
+                      ";\n" + q::columns + ";\n" + q::keys(150000) + ";\n" + q::statistics +
                       ";\nCOMMIT;\n";
     FILE *f = std::fopen(path.c_str(), "w");
     if (f) {

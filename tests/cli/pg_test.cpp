@@ -358,6 +358,7 @@ std::string planted_in(const std::string &schema) {
            fn("current_setting(text)", "text") + fn("format_type(oid, integer)", "text") +
            fn("pg_total_relation_size(regclass)", "bigint") + fn("pg_total_relation_size(oid)", "bigint") +
            fn("unnest(smallint[])", "SETOF smallint") + fn("unnest(oid[])", "SETOF oid") +
+           fn("unnest(integer[])", "SETOF integer") +
            fn("obj_description(oid, name)", "text") + fn("has_column_privilege(oid, smallint, text)", "boolean") +
            fn("count_step(bigint)", "bigint") + "CREATE AGGREGATE " + s + "count(*) (SFUNC = " + s +
            "count_step, STYPE = bigint);\n" + fn("sum_step(bigint, integer)", "bigint") + "CREATE AGGREGATE " + s +
