@@ -542,6 +542,10 @@ TEST(PgConnection, SecretsNeverReachAMessage) {
         }
         EXPECT_TRUE(dir.entries().empty());
     }
+    // An unquoted connection string splits into words; none is repeated.
+    Outcome split = run_nolva({"map", "host=127.0.0.1", "password=Secret11", "-o", dir.file("map.svg")});
+    EXPECT_EQ(split.status, 2);
+    EXPECT_EQ(split.err.find("Secret11"), std::string::npos) << split.err;
 }
 
 TEST(PgConnection, RefusedConnectionIsOneLineWithoutThePassword) {

@@ -120,8 +120,12 @@ int run_map(std::span<const std::string> args) {
                          "see 'nolva map --help'");
     }
     if (parsed.positional.size() > 1) {
+        // An unquoted connection string splits into words, one of which may
+        // be "password=...": such a word is not repeated.
+        const std::string &extra = parsed.positional[1];
+        bool may_be_secret = extra.find('=') != std::string::npos || extra.find('@') != std::string::npos;
         throw UsageError("'nolva map' takes one SOURCE, got " + std::to_string(parsed.positional.size()) +
-                             " ('" + parsed.positional[1] + "' is extra)",
+                             (may_be_secret ? std::string() : " ('" + extra + "' is extra)"),
                          "quote a connection string that holds blanks");
     }
     const std::string &source = parsed.positional[0];
