@@ -4,6 +4,9 @@
 //   - PostgreSQL, on the server the PG* variables name (scripts/bench-cli.sh
 //     starts a throwaway one); skipped when none answers;
 //   - SQLite, a main file with four attached ones.
+//   - the pg_dump --schema-only file of that PostgreSQL database, read as a
+//     SQL file (no server involved in the timed runs); the time pg_dump took
+//     to write it is shown beside it (counter pg_dump_s);
 // The databases are built on first use and kept (PostgreSQL database
 // "nolva_bench_10k", /tmp/nolva-bench-10k/*.db) so later runs start at once.
 #include <fcntl.h>
@@ -14,7 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -214,8 +219,32 @@ void BM_MapPostgres10k(benchmark::State &state) {
 
 void BM_MapSqlite10k(benchmark::State &state) { measure(state, prepare_sqlite()); }
 
+void BM_MapPgDump10k(benchmark::State &state) {
+    std::string why = prepare_postgres();
+    std::string dump = std::string(kSqliteDir) + "/pg-dump.sql";
+    double dump_seconds = 0;
+    if (why.empty()) {
+        ::mkdir(kSqliteDir, 0755);
+        std::string command = std::string("pg_dump --schema-only -d ") + kPgDatabase + " -f " + dump;
+        auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) why = "pg_dump failed";
+        dump_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (!why.empty()) {
+        state.SkipWithError(why.c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    measure(state, {dump});
+    struct stat st {};
+    if (::stat(dump.c_str(), &st) == 0) state.counters["dump_MB"] = static_cast<double>(st.st_size) / 1e6;
+    state.counters["pg_dump_s"] = dump_seconds;
+}
+
 }  // namespace
 
 BENCHMARK(BM_MapPostgres10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MapSqlite10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MapPgDump10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_MAIN();

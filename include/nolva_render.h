@@ -17,6 +17,9 @@
  * Ownership: every string a node, column, edge or schema holds is the
  * context's own heap copy, freed by nolva_render_dispose. The strings of the
  * options record are borrowed: the caller keeps them valid until dispose.
+ * The node, edge and schema arrays are the context's too: read them freely
+ * between calls, but never replace, resize or free them (the context keeps
+ * its lookup index in the node array's allocation).
  *
  * Failures: every failing operation sets the context's sticky error slot
  * (has_error, error_message) and returns -1, 0, false or NULL. Nothing

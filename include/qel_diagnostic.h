@@ -28,6 +28,12 @@
  * then QEL_FORCE_COLOR equal to "1" turns it on, and otherwise colour is on
  * exactly when standard error is a terminal.
  *
+ * Control characters in the caller's texts and in the source line never
+ * reach the terminal raw: C0 controls other than TAB, and DEL, are written as
+ * "\x1b"-style escapes, the UTF-8 encoded C1 controls U+0080 to U+009F as
+ * "\u0085"-style escapes, and the caret line widens with them so the caret
+ * stays under its character. Every other byte is written as it is.
+ *
  * Nothing here fails visibly: a diagnostic without a message prints nothing,
  * an unreadable source line drops the snippet, write errors are ignored.
  * The library keeps no reference to any string passed in. The colour

@@ -19,6 +19,7 @@ build_packages=(
   g++ cmake ninja-build pkg-config            # build
   libsqlite3-dev                              # the SQLite reader
   libpq-dev                                   # the PostgreSQL reader
+  libpg-query-dev                             # PostgreSQL's parser, for SQL files in that dialect
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
@@ -27,6 +28,7 @@ test_packages=(
   postgresql postgresql-common                # a throwaway server for the CLI tests (pg_virtualenv)
   clang libclang-rt-14-dev                    # the clang build and the libFuzzer targets
   valgrind
+  python3 python3-jsonschema                  # SARIF output checked against its schema
   locales                                     # a comma-decimal locale for the locale-independence test
   chromium fonts-dejavu-core                  # the map viewer's browser tests
   graphviz                                    # the peer layouts that the map benchmark compares with

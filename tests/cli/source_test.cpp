@@ -1,4 +1,7 @@
-// What SOURCE names and the schema filter.
+// What SOURCE names, the schema filter, and URL sources shown without
+// their passwords.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "cli_support.h"
@@ -11,6 +14,7 @@ namespace {
 TEST(Source, PostgresOrFile) {
     clitest::TempDir dir;
     clitest::write_file(dir.file("a=b.db"), "");
+    ::symlink("gone.db", dir.file("c=d.db").c_str());
     struct Case {
         std::string source;
         bool postgres;
@@ -22,6 +26,7 @@ TEST(Source, PostgresOrFile) {
         {"shop.db", false},
         {"/data/shop.sqlite", false},
         {dir.file("a=b.db"), false},  // an existing file wins
+        {dir.file("c=d.db"), false},  // so does a link to a missing one: the reader says what is wrong
         {"", false},
     };
     for (const auto &c : cases) EXPECT_EQ(is_postgres_source(c.source), c.postgres) << c.source;

@@ -50,6 +50,7 @@ struct ForeignKey {
 
 struct Catalog {
     std::string database;                 // the database's own name, for the core label
+    std::vector<std::string> schemas;     // every schema the source has, drawn or filtered out
     std::vector<Relation> relations;
     std::vector<ForeignKey> foreign_keys;
 

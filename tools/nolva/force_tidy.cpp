@@ -152,10 +152,36 @@ void tidy_force_layout(nolva_render_ctx &ctx, uint32_t min_width, uint32_t min_h
             b[i].y += dy[i] * s;
         }
     }
-    // Boxes apart: each overlapping pair moves apart along the axis on which
-    // it overlaps least, half each.
     double widest = 0;
     for (const Body &body : b) widest = std::max({widest, body.left + body.right, body.up + body.down});
+    // Where the keys packed tables tighter than their boxes allow, the
+    // whole picture grows about its centre (which keeps every crossing as
+    // it is) until nine in ten of the overlapping neighbours are clear.
+    std::vector<double> factors;
+    near_pairs(b, widest + kGap, [&](uint32_t i, uint32_t j) {
+        const double ddx = std::fabs(b[i].x - b[j].x), ddy = std::fabs(b[i].y - b[j].y);
+        const double need_x = (b[i].x < b[j].x ? b[i].right + b[j].left : b[i].left + b[j].right) + kGap;
+        const double need_y = (b[i].y < b[j].y ? b[i].down + b[j].up : b[i].up + b[j].down) + kGap;
+        if (ddx >= need_x || ddy >= need_y) return;
+        const double fx = ddx > 1e-9 ? need_x / ddx : 1e9, fy = ddy > 1e-9 ? need_y / ddy : 1e9;
+        factors.push_back(std::min(fx, fy));
+    });
+    if (!factors.empty()) {
+        const size_t k = factors.size() * 9 / 10;
+        std::nth_element(factors.begin(), factors.begin() + static_cast<std::ptrdiff_t>(k), factors.end());
+        const double grow = std::min(factors[k], 3.0);
+        double mx = 0, my = 0;
+        for (const Body &body : b) {
+            mx += body.x / n;
+            my += body.y / n;
+        }
+        for (Body &body : b) {
+            body.x = mx + (body.x - mx) * grow;
+            body.y = my + (body.y - my) * grow;
+        }
+    }
+    // Boxes apart: each overlapping pair moves apart along the axis on which
+    // it overlaps least, half each.
     for (int step = 0; step < kSeparateSteps; ++step) {
         bool moved = false;
         std::fill(dx.begin(), dx.end(), 0.0);

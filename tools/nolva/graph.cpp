@@ -10,6 +10,7 @@
 #include "map_geometry.h"
 #include "map_measures.h"
 #include "ring_order.h"
+#include "force_progress.h"
 
 namespace nolva::cli {
 
@@ -121,7 +122,7 @@ namespace {
 
 // Beyond this many tables the force layout (quadratic in the tables per
 // iteration) takes too long for the automatic choice to try it.
-constexpr uint32_t kAutoForceLimit = 1500;
+constexpr uint32_t kAutoForceLimit = 1000;
 
 // Lower reads better: every crossing counts, a stacked table, a table off
 // the canvas or a cut name far more, an overlapping name in between.
@@ -132,7 +133,7 @@ double penalty(const measure::Measures &m) {
 
 }  // namespace
 
-void SchemaMap::lay_out(Layout layout) {
+void SchemaMap::lay_out(Layout layout, Progress *progress) {
     // The settings the layouts may change start again from the user's.
     ctx_.options.width = settings_.width == 0 ? 512 : settings_.width;
     ctx_.options.height = settings_.height == 0 ? 512 : settings_.height;
@@ -144,7 +145,7 @@ void SchemaMap::lay_out(Layout layout) {
         ctx_.options.width = std::max(settings_.width, side);
         ctx_.options.height = std::max(settings_.height, side);
         // Temperature and cooling 0: the library's defaults.
-        nolva_render_compute_layout_force(&ctx_, settings_.iterations, 0, 0);
+        run_force_layout(&ctx_, settings_.iterations, progress);
         check("cannot lay out the map");
         tidy_force_layout(ctx_, settings_.width == 0 ? 512 : settings_.width,
                           settings_.height == 0 ? 512 : settings_.height);
@@ -155,21 +156,26 @@ void SchemaMap::lay_out(Layout layout) {
     }
 }
 
-Layout SchemaMap::layout() {
-    Layout chosen = settings_.layout;
-    if (chosen == Layout::automatic) {
-        chosen = Layout::ring;
-        if (ctx_.node_count > 5 && ctx_.node_count <= kAutoForceLimit) {
-            lay_out(Layout::ring);
-            const double ring = penalty(measure::measure(map_geometry(ctx_)));
-            lay_out(Layout::force);
-            const double force = penalty(measure::measure(map_geometry(ctx_)));
-            if (force < ring) chosen = Layout::force;
-        }
+Layout SchemaMap::layout(Progress *progress) {
+    if (settings_.layout != Layout::automatic) {
+        lay_out(settings_.layout, progress);
+        check("cannot lay out the map");
+        return settings_.layout;
     }
-    lay_out(chosen);
+    if (ctx_.node_count <= 5 || ctx_.node_count > kAutoForceLimit) {
+        lay_out(Layout::ring, progress);
+        check("cannot lay out the map");
+        return Layout::ring;
+    }
+    lay_out(Layout::ring, progress);
+    const double ring = penalty(measure::measure(map_geometry(ctx_)));
+    lay_out(Layout::force, progress);
+    const double force = penalty(measure::measure(map_geometry(ctx_)));
+    // The force layout is the one in place; only the ring needs redoing.
+    if (force < ring) return Layout::force;
+    lay_out(Layout::ring, progress);
     check("cannot lay out the map");
-    return chosen;
+    return Layout::ring;
 }
 
 void SchemaMap::write_svg(FILE *stream) const {

@@ -20,6 +20,8 @@ namespace nolva::cli {
 enum class Layout { ring, force, automatic };
 // The order of the tables on their rings: untangled by their keys, or as
 // the catalog lists them.
+class Progress;
+
 enum class TableOrder { keys, catalog };
 
 struct MapSettings {
@@ -43,8 +45,10 @@ public:
     SchemaMap(const SchemaMap &) = delete;
     SchemaMap &operator=(const SchemaMap &) = delete;
 
-    // Runs the chosen layout; returns the one used (ring or force).
-    Layout layout();
+    // Runs the chosen layout, the force layout reporting its cost and
+    // progress on `progress` when that is given; returns the one used (ring
+    // or force).
+    Layout layout(Progress *progress = nullptr);
     void write_svg(FILE *stream) const;
     std::string svg();
 
@@ -54,7 +58,7 @@ public:
 
 private:
     void add_graph(const Catalog &catalog);
-    void lay_out(Layout layout);
+    void lay_out(Layout layout, Progress *progress);
     void check(const char *what) const;
 
     MapSettings settings_;  // the context borrows the label strings from here

@@ -1,6 +1,8 @@
 // `nolva`: draws the map of a real database and checks sigil files. It reaches
 // the library only through its public C headers, like any other caller.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -11,6 +13,7 @@
 #include "cli_args.h"
 #include "commands.h"
 #include "errors.h"
+#include "terminal_text.h"
 
 using namespace nolva::cli;
 
@@ -97,22 +100,40 @@ int dispatch(const std::vector<std::string> &args) {
 
 }  // namespace
 
+namespace {
+
+// One line of a message on standard error. Messages quote names and paths
+// from input, so their control characters are made visible here, once for
+// every message.
+void say(const std::string &text) { std::fprintf(stderr, "nolva: %s\n", visible(text).c_str()); }
+
+// What was printed on standard output must have arrived: help or a report
+// into a full disk is a failure, not a success.
+int finish_stdout(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    int err = errno ? errno : EIO;
+    say(std::string("cannot write to standard output: ") + std::strerror(err));
+    return status == exit_ok ? exit_failure : status;
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
     try {
         std::vector<std::string> args(argv + 1, argv + argc);
-        return dispatch(args);
+        return finish_stdout(dispatch(args));
     } catch (const UsageError &e) {
-        std::fprintf(stderr, "nolva: %s\n", e.what());
-        if (!e.hint().empty()) std::fprintf(stderr, "nolva: hint: %s\n", e.hint().c_str());
+        say(e.what());
+        if (!e.hint().empty()) say("hint: " + e.hint());
         return exit_usage;
     } catch (const Failure &e) {
-        std::fprintf(stderr, "nolva: %s\n", e.what());
+        say(e.what());
         return exit_failure;
     } catch (const std::bad_alloc &) {
         std::fputs("nolva: out of memory\n", stderr);
         return exit_failure;
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "nolva: %s\n", e.what());
+        say(e.what());
         return exit_failure;
     }
 }

@@ -1,6 +1,8 @@
 // `nolva map SOURCE [options]`: reads a live database's catalog and writes its map.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include <viewer/viewer.h>
@@ -10,9 +12,14 @@
 #include "errors.h"
 #include "graph.h"
 #include "infer_fks.h"
+#include "input_file.h"
 #include "output.h"
 #include "progress.h"
 #include "readers.h"
+#include "same_file.h"
+#include "schema_match.h"
+#include "source_display.h"
+#include "sql_scripts.h"
 
 namespace nolva::cli {
 
@@ -24,6 +31,8 @@ constexpr OptionSpec map_options[] = {
     {"title", 0, "TEXT", "title of the HTML page (default: the database name)"},
     {"schema", 0, "PATTERN", "draw only schemas matching PATTERN (a shell glob; repeatable)", false, true},
     {"exclude-schema", 0, "PATTERN", "leave out schemas matching PATTERN (repeatable)", false, true},
+    {"dialect", 0, "sqlite|postgresql", "SQL files: the dialect they are written in (default: guessed from them)"},
+    {"keep-going", 0, "", "SQL files: skip a statement that fails, with a warning, instead of stopping"},
     {"attach", 0, "[NAME=]FILE", "SQLite: also read FILE, as schema NAME (default: the file's name; repeatable)", false, true},
     {"infer-fks", 0, "", "add inferred relationships for <table>_id columns without a foreign key"},
     {"count-rows", 0, "", "count the rows of every table exactly (reads every table: slow on big ones)"},
@@ -39,23 +48,41 @@ constexpr OptionSpec map_options[] = {
     {"schema-rings", 0, "", "draw a ring per schema and spread the schemas apart (default: on)", true},
     {"core-label", 0, "TEXT", "text at the centre (default: the database name)"},
     {"core-sublabel", 0, "TEXT", "second line at the centre (default: \"nolva core\")"},
-    {"quiet", 'q', "", "no progress line on standard error"},
+    {"quiet", 'q', "", "no progress line and no notes on standard error"},
     {"verbose", 'v', "", "print how long each step took"},
     {"help", 'h', "", "show this help"},
 };
 
 std::string map_help() {
     return "Usage: nolva map SOURCE [options]\n"
+           "       nolva map FILE.sql... [options]\n"
            "\n"
            "Reads the catalog of a live database and draws its map as one SVG image.\n"
            "\n"
-           "SOURCE is a SQLite database file or a PostgreSQL connection string:\n"
+           "SOURCE is a SQLite database file, a PostgreSQL connection string or SQL:\n"
            "  shop.db                              a SQLite file (opened read-only)\n"
            "  postgresql://user@host:5432/shop     a PostgreSQL URI\n"
            "  \"host=localhost dbname=shop\"         keyword/value form; PG* variables apply\n"
+           "  schema.sql [more.sql ...]            SQL schema files, read in the order given\n"
+           "  migrations/                          a folder: its *.sql files in name order\n"
+           "  -                                    SQL from standard input\n"
            "\n"
            "The database is opened read-only and only its catalog and statistics are\n"
            "read; no table is scanned unless --count-rows asks for exact counts.\n"
+           "\n"
+           "-o replaces a file whole (a symbolic link's target, keeping the link), writes\n"
+           "a device or a named pipe in place, and never writes over the source or an\n"
+           "attached file. A SQLite file must be a regular, non-empty file.\n"
+           "SQL files are read in the SQLite or the PostgreSQL dialect (--dialect; when\n"
+           "it is not given, a note says which one the content suggested). SQLite\n"
+           "statements run in a private in-memory database that refuses anything that\n"
+           "reaches files (ATTACH, extensions, file pragmas); PostgreSQL statements are\n"
+           "parsed by PostgreSQL's own parser, so a pg_dump --schema-only file gives the\n"
+           "map of the live database. Statements that do not shape the map (data,\n"
+           "functions, grants, owners) are left aside; -v counts them. A statement that\n"
+           "fails is shown with its file, line and column and stops the map, unless\n"
+           "--keep-going skips it. Rows and sizes are unknown for files, and the map\n"
+           "says so under its centre label.\n"
            "\n"
            "Options:\n" +
            format_options(map_options) +
@@ -70,15 +97,25 @@ std::string map_help() {
            "         grows to hold them.\n"
            "  auto   lays the map out both ways and keeps the one with fewer key\n"
            "         crossings, stacked tables and overlapping or cut names; maps of\n"
-           "         more than 1500 tables get the ring layout without trying force.\n"
+           "         more than 1000 tables get the ring layout without trying force.\n"
            "\n"
            "Exit status: 0 on success, 1 when the source cannot be read or the map\n"
            "cannot be written (no partial file is left), 2 for a wrong command line.\n";
 }
 
+// An --attach value written as a URL: only SQLite files can be attached,
+// and the URL is shown rebuilt from its parts, without its password.
+void refuse_url_attachment(const std::string &value) {
+    struct stat st {};
+    if (url_scheme(value).empty() || ::stat(value.c_str(), &st) == 0) return;
+    throw UsageError("'--attach' reads SQLite files only, not " + display_url(value),
+                     "give the path of a SQLite database file");
+}
+
 std::vector<Attachment> parse_attachments(const std::vector<std::string> &values) {
     std::vector<Attachment> attachments;
     for (const auto &value : values) {
+        refuse_url_attachment(value);
         // NAME=FILE, or FILE alone, shown as the schema named after the file.
         size_t eq = value.find('=');
         struct stat st {};
@@ -88,10 +125,13 @@ std::vector<Attachment> parse_attachments(const std::vector<std::string> &values
         } else {
             a = {value.substr(0, eq), value.substr(eq + 1)};
         }
+        refuse_url_attachment(a.path);
         if (a.schema.empty() || a.path.empty()) {
             throw UsageError("invalid value '" + value + "' for '--attach': expected NAME=FILE or FILE");
         }
-        if (a.schema == "main" || a.schema == "temp") {
+        std::string lower = a.schema;
+        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == "main" || lower == "temp") {
             throw UsageError("'--attach " + value + "': the schema names main and temp are taken",
                              "name it: --attach NAME=" + a.path);
         }
@@ -105,7 +145,58 @@ std::vector<Attachment> parse_attachments(const std::vector<std::string> &values
     return attachments;
 }
 
+// A second SOURCE word: most often a database file meant to be attached,
+// or a connection string that lost its quotes.
+UsageError extra_sources(const std::vector<std::string> &words) {
+    struct stat st {};
+    bool file = ::stat(words[1].c_str(), &st) == 0;
+    // An unquoted connection string splits into words, one of which may be
+    // "password=..." or "user:password@host": such a word is not repeated.
+    bool may_be_secret = !file && (words[1].find('=') != std::string::npos || words[1].find('@') != std::string::npos);
+    std::string message = "'nolva map' takes one SOURCE, got " + std::to_string(words.size()) +
+                          (may_be_secret ? std::string() : " ('" + words[1] + "' is extra)");
+    if (!may_be_secret) {
+        return UsageError(message, "to read another SQLite file too, attach it: --attach " + words[1]);
+    }
+    return UsageError(message, "quote a connection string that holds blanks");
+}
+
+// A SOURCE written as a URL of a kind nolva cannot read. It is shown
+// without its password, rebuilt from its parts.
+void refuse_unknown_scheme(const std::string &source) {
+    std::string scheme = url_scheme(source);
+    if (scheme.empty() || scheme == "postgresql" || scheme == "postgres") return;
+    struct stat st {};
+    if (::stat(source.c_str(), &st) == 0) return;  // a file with an odd name
+    throw UsageError("unsupported source scheme '" + scheme + "' in " + display_url(source),
+                     "SOURCE is a SQLite file or a PostgreSQL connection string (postgresql://...)");
+}
+
 std::string counted(size_t n, const char *what) { return std::to_string(n) + " " + what; }
+
+// The name at the centre of a map drawn from SQL: the first file's or
+// folder's name.
+std::string sql_database_name(std::string source) {
+    if (source == "-") return "stdin";
+    while (source.size() > 1 && source.back() == '/') source.pop_back();
+    return file_stem(source);
+}
+
+// The -v summary of what the SQL held.
+std::string sql_summary_text(const SqlSummary &summary) {
+    size_t ignored = 0;
+    std::string kinds;
+    for (const auto &[kind, n] : summary.ignored) {
+        ignored += n;
+        kinds += (kinds.empty() ? "" : ", ") + std::to_string(n) + " " + kind;
+    }
+    std::string text = "nolva: " + counted(summary.statements, "statements") + " (" + dialect_name(summary.dialect) +
+                       "): " + std::to_string(summary.applied) + " shaped the map, " + std::to_string(ignored) +
+                       " left aside";
+    if (!kinds.empty()) text += " (" + kinds + ")";
+    if (summary.skipped) text += ", " + std::to_string(summary.skipped) + " skipped after an error";
+    return text + "\n";
+}
 
 }  // namespace
 
@@ -119,17 +210,28 @@ int run_map(std::span<const std::string> args) {
         throw UsageError("'nolva map' needs a SOURCE (a SQLite file or a PostgreSQL connection string)",
                          "see 'nolva map --help'");
     }
-    if (parsed.positional.size() > 1) {
-        // An unquoted connection string splits into words, one of which may
-        // be "password=...": such a word is not repeated.
-        const std::string &extra = parsed.positional[1];
-        bool may_be_secret = extra.find('=') != std::string::npos || extra.find('@') != std::string::npos;
-        throw UsageError("'nolva map' takes one SOURCE, got " + std::to_string(parsed.positional.size()) +
-                             (may_be_secret ? std::string() : " ('" + extra + "' is extra)"),
-                         "quote a connection string that holds blanks");
-    }
+    bool sql = !parsed.positional.empty() &&
+               std::all_of(parsed.positional.begin(), parsed.positional.end(), is_sql_source);
+    if (parsed.positional.size() > 1 && !sql) throw extra_sources(parsed.positional);
     const std::string &source = parsed.positional[0];
-    bool postgres = is_postgres_source(source);
+    if (!sql) refuse_unknown_scheme(source);
+    bool postgres = !sql && is_postgres_source(source);
+    SqlOptions sql_options;
+    if (auto dialect = parsed.value("dialect")) {
+        if (*dialect == "sqlite") {
+            sql_options.dialect = SqlDialect::sqlite;
+        } else if (*dialect == "postgresql" || *dialect == "postgres") {
+            sql_options.dialect = SqlDialect::postgresql;
+        } else {
+            throw UsageError("invalid value '" + *dialect + "' for '--dialect': expected sqlite or postgresql");
+        }
+    }
+    sql_options.keep_going = parsed.flag("keep-going", false);
+    if (!sql && (parsed.given("dialect") || parsed.given("keep-going"))) {
+        throw UsageError(std::string("'--") + (parsed.given("dialect") ? "dialect" : "keep-going") +
+                             "' applies to SQL files only",
+                         "a SQL source is '-', a file ending in .sql or a folder of them");
+    }
 
     ReadOptions read;
     read.schemas.include = parsed.values("schema");
@@ -137,9 +239,10 @@ int run_map(std::span<const std::string> args) {
     read.count_rows = parsed.flag("count-rows", false);
     read.sizes = parsed.flag("sizes", true);
     std::vector<Attachment> attachments = parse_attachments(parsed.values("attach"));
-    if (postgres && !attachments.empty()) {
+    if ((postgres || sql) && !attachments.empty()) {
         throw UsageError("'--attach' works with SQLite sources only");
     }
+    if (sql && read.count_rows) throw UsageError("'--count-rows' needs a database: SQL files hold no rows");
 
     MapSettings settings;
     if (auto layout = parsed.value("layout")) {
@@ -175,26 +278,52 @@ int run_map(std::span<const std::string> args) {
     settings.columns = parsed.flag("columns", true);
     settings.schema_rings = parsed.flag("schema-rings", true);
     if (auto label = parsed.value("core-label")) settings.core_label = *label;
-    if (auto sub = parsed.value("core-sublabel")) settings.core_sublabel = *sub;
+    if (auto sub = parsed.value("core-sublabel")) {
+        settings.core_sublabel = *sub;
+    } else if (sql) {
+        settings.core_sublabel = "rows and sizes unknown";
+    }
     bool html = parsed.flag("html", false);
     if (parsed.given("title") && !html) throw UsageError("'--title' applies to '--html' pages only");
 
-    // The output is opened first so that an unwritable place is reported
-    // before the catalog is read.
-    Output out(parsed.value("output").value_or(""));
+    // Every check that needs no reading comes first: the kind of the files,
+    // an output that would replace an input, an unwritable place.
+    std::string output = output_name(parsed.value("output"));
+    if (!postgres) {
+        std::vector<std::string> inputs = {source};
+        for (const auto &a : attachments) inputs.push_back(a.path);
+        refuse_repeated_inputs(inputs);
+        for (const auto &input : inputs) require_database_file(input);
+        refuse_output_over_inputs(output, inputs);
+    }
+    Output out(output);
     bool quiet = parsed.flag("quiet", false);
     Progress progress(!quiet && Progress::stderr_is_terminal(), parsed.flag("verbose", false));
     read.progress = &progress;
 
     progress.step("reading catalog");
-    Catalog catalog = postgres ? read_postgres_catalog(source, read)
-                               : read_sqlite_catalog(source, attachments, read);
+    Catalog catalog;
+    if (sql) {
+        SqlSummary summary;
+        catalog = read_sql_catalog(load_sql_scripts(parsed.positional), sql_options, read, summary);
+        catalog.database = sql_database_name(source);
+        if (summary.guessed && !quiet) {
+            std::fprintf(stderr, "nolva: note: read the SQL as %s (guessed from its content; --dialect sets it)\n",
+                         dialect_name(summary.dialect));
+        }
+        if (parsed.flag("verbose", false)) std::fputs(sql_summary_text(summary).c_str(), stderr);
+    } else if (postgres) {
+        catalog = read_postgres_catalog(source, read);
+    } else {
+        catalog = read_sqlite_catalog(source, attachments, read);
+    }
+    require_schema_match(read.schemas, catalog.schemas);
     if (parsed.flag("infer-fks", false)) infer_foreign_keys(catalog);
 
     progress.step("building map");
     SchemaMap map(catalog, settings);
     progress.step("layout");
-    const Layout used = map.layout();
+    const Layout used = map.layout(&progress);
     progress.step("writing");
     if (html) {
         std::string title = parsed.value("title").value_or(catalog.database);

@@ -260,6 +260,7 @@ public:
             catalog.database = db.text(0, 0);
             block_size_ = db.integer(0, 1);
         }
+        read_schemas(catalog);
         step("reading relations");
         read_relations(catalog);
         note(catalog.relations.size(), "relations");
@@ -312,6 +313,12 @@ private:
     long drawn_index(uint32_t oid) {
         const RelationRow *row = row_of(oid);
         return row == nullptr ? -1 : row->index;
+    }
+
+    // Every user schema, so that a filter matching none can list them.
+    void read_schemas(Catalog &catalog) {
+        Result res = conn_.query(pg_sql::schemas);
+        for (int r = 0; r < res.rows(); ++r) catalog.schemas.push_back(res.text(r, 0));
     }
 
     void read_relations(Catalog &catalog) {
@@ -440,7 +447,9 @@ private:
             }
             conn_.stream(pg_sql::type_names("{" + oids + "}", "{" + modifiers + "}"), [&](const Result &res, int r) {
                 uint64_t type = (static_cast<uint64_t>(res.oid(r, 0)) << 32) | static_cast<uint32_t>(res.integer(r, 1));
-                type_names[type] = res.text(r, 2);
+                std::string name = res.text(r, 2);
+                if (res.boolean(r, 3) && name.starts_with("public.")) name.erase(0, 7);
+                type_names[type] = std::move(name);
             });
         }
         for (size_t i = 0; i < types.size(); ++i) {

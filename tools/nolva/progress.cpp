@@ -3,10 +3,25 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
+
+#include "terminal_text.h"
 
 namespace nolva::cli {
 
 using steady = std::chrono::steady_clock;
+
+namespace {
+
+// Processor time used by the process so far, all threads together; on a
+// busy machine it tells the work apart from the waiting.
+double cpu_seconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+}  // namespace
 
 Progress::Progress(bool live, bool verbose) : live_(live), verbose_(verbose) {}
 
@@ -20,6 +35,7 @@ void Progress::step(std::string_view name) {
     end_step();
     current_ = name;
     started_ = steady::now();
+    started_cpu_ = cpu_seconds();
     last_draw_ = {};
     draw("");
 }
@@ -31,13 +47,24 @@ void Progress::detail(std::string_view text) {
     draw(text);
 }
 
+void Progress::say(std::string_view text) {
+    if (!live_) return;
+    std::string line = drawn_ ? "\r\033[Knolva: " : "nolva: ";
+    line += text;
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+    drawn_ = false;
+    draw("");
+}
+
 void Progress::draw(std::string_view text) {
     if (!live_ || current_.empty()) return;
     last_draw_ = steady::now();
-    std::string line = "\r\033[Knolva: " + current_;
+    // The detail may name a table: its control characters are shown, not sent.
+    std::string line = "\r\033[Knolva: " + visible(current_);
     if (!text.empty()) {
         line += ": ";
-        line += text;
+        line += visible(text);
     }
     line += "...";
     std::fputs(line.c_str(), stderr);
@@ -56,7 +83,7 @@ void Progress::warn(std::string_view text) {
 void Progress::end_step() {
     if (current_.empty()) return;
     std::chrono::duration<double> took = steady::now() - started_;
-    timings_.emplace_back(current_, took.count());
+    timings_.push_back({current_, took.count(), cpu_seconds() - started_cpu_});
     current_.clear();
 }
 
@@ -68,20 +95,21 @@ void Progress::finish(std::string_view summary) {
         drawn_ = false;
     }
     if (!verbose_) return;
-    double total = 0;
+    double total = 0, total_cpu = 0;
     std::string line = "nolva:";
-    for (const auto &[name, seconds] : timings_) {
+    for (const auto &t : timings_) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, " %.3f s", seconds);
-        line += " " + name + buf + ";";
-        total += seconds;
+        std::snprintf(buf, sizeof buf, " %.3f s (cpu %.3f s)", t.seconds, t.cpu_seconds);
+        line += " " + t.step + buf + ";";
+        total += t.seconds;
+        total_cpu += t.cpu_seconds;
     }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " total %.3f s", total);
+    char buf[80];
+    std::snprintf(buf, sizeof buf, " total %.3f s (cpu %.3f s)", total, total_cpu);
     line += buf;
     if (!summary.empty()) {
         line += " (";
-        line += summary;
+        line += visible(summary);
         line += ")";
     }
     std::fprintf(stderr, "%s\n", line.c_str());

@@ -29,6 +29,12 @@ public:
     // Ends the last step and clears the line; prints timings when verbose.
     void finish(std::string_view summary = {});
 
+    // Prints `text` as a line of its own ("nolva: " first) above the
+    // progress line; nothing unless the line is shown.
+    void say(std::string_view text);
+    // Whether the progress line is shown.
+    bool live() const { return live_; }
+
     // Whether standard error is a terminal.
     static bool stderr_is_terminal();
 
@@ -41,8 +47,14 @@ private:
     bool drawn_ = false;
     std::string current_;
     std::chrono::steady_clock::time_point started_;
+    double started_cpu_ = 0;  // process CPU seconds at the start of the step
     std::chrono::steady_clock::time_point last_draw_;
-    std::vector<std::pair<std::string, double>> timings_;
+    struct Timing {
+        std::string step;
+        double seconds;      // wall clock
+        double cpu_seconds;  // processor time of the whole process
+    };
+    std::vector<Timing> timings_;
 };
 
 }  // namespace nolva::cli

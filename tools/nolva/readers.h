@@ -12,6 +12,8 @@
 #include "catalog.h"
 #include "source.h"
 
+struct sqlite3;
+
 namespace nolva::cli {
 
 class Progress;
@@ -31,6 +33,11 @@ struct Attachment {
 
 Catalog read_sqlite_catalog(const std::string &path, const std::vector<Attachment> &attachments,
                             const ReadOptions &options);
+
+// Adds the main schema of the open SQLite connection `db` to `catalog`,
+// shown as schema `schema`; failures name `shown`.
+void read_sqlite_schema(sqlite3 *db, const std::string &shown, const std::string &schema,
+                        const ReadOptions &options, Catalog &catalog);
 
 Catalog read_postgres_catalog(const std::string &conninfo, const ReadOptions &options);
 

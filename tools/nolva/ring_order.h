@@ -23,7 +23,7 @@ std::vector<size_t> ring_order(const Catalog &catalog);
 // them (pairs of positions; loops and repeated keys allowed). Returns the
 // seats in circular order. `work` bounds the improvement steps.
 std::vector<uint32_t> circular_order(uint32_t n, const std::vector<std::pair<uint32_t, uint32_t>> &keys,
-                                     uint64_t work = 40'000'000);
+                                     uint64_t work = 12'000'000);
 
 // Pairs of keys whose chords cross when the n seats sit around a circle in
 // `order` (keys sharing an end do not cross).

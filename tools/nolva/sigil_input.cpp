@@ -80,6 +80,12 @@ SigilSnapshot::SigilSnapshot(const std::string &bytes) {
         done += static_cast<size_t>(put);
     }
     path_ = "/proc/self/fd/" + std::to_string(fd_);
+    // Without /proc the memory file has no name to open it by.
+    if (::access(path_.c_str(), R_OK) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        path_.clear();
+    }
 }
 
 SigilSnapshot::~SigilSnapshot() {

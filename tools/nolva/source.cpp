@@ -3,6 +3,8 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <optional>
 #include <string_view>
 
 namespace nolva::cli {
@@ -31,8 +33,12 @@ bool is_uri(std::string_view s) {
 bool is_postgres_source(const std::string &source) {
     if (is_uri(source)) return true;
     if (source.find('=') == std::string::npos) return false;
+    // Anything that names a file stays a file ("a=b.db"): a dangling link,
+    // a file in a folder nolva may not search. Only a name that surely
+    // exists nowhere is read as a connection string.
     struct stat st {};
-    return ::stat(source.c_str(), &st) != 0;  // an existing file named "a=b.db" stays a file
+    if (::lstat(source.c_str(), &st) == 0) return false;
+    return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG;
 }
 
 std::string file_stem(const std::string &path) {

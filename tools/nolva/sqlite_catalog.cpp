@@ -3,7 +3,9 @@
 // distinct counts from sqlite_stat1 (written by ANALYZE), sizes from the
 // dbstat virtual table. Nothing scans a table unless --count-rows asks.
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "errors.h"
 #include "progress.h"
@@ -38,26 +41,108 @@ std::string ascii_lower(std::string text) {
     return text;
 }
 
-// A database connection whose every failure names the source.
+// The causes SQLite gives when a read-only connection would have to write
+// to recover the file: a hot rollback journal, a WAL file whose index must
+// be rebuilt, a shared-memory file it may not create or lock.
+bool needs_writer(int extended_code) {
+    switch (extended_code) {
+        case SQLITE_READONLY_ROLLBACK:
+        case SQLITE_READONLY_RECOVERY:
+        case SQLITE_READONLY_CANTINIT:
+        case SQLITE_READONLY_CANTLOCK:
+            return true;
+        default:
+            return false;
+    }
+}
+
+constexpr const char *needs_recovery = "needs recovery by a writer: open it once with write access";
+
+std::string errno_cause(int err) {
+    if (err == ENOENT) return "no such file";
+    if (err == EACCES || err == EPERM) return "permission denied";
+    return std::strerror(err);
+}
+
+// `path` as a SQLite URI ("file:" and the percent-encoded path), so that no
+// character of the name is read as a URI parameter.
+std::string file_uri(const std::string &path) {
+    std::string uri = "file:";
+    static const char hex[] = "0123456789ABCDEF";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || std::strchr("/-._~", c)) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+bool exists(const std::string &path, off_t *size = nullptr) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (size) *size = st.st_size;
+    return true;
+}
+
+// Looks at the file before SQLite does, so that each failure is named by
+// its cause, and decides how to open it. A database in WAL mode without a
+// WAL file holds everything in its main file: it is read as immutable, so
+// that the read-only connection creates no -wal or -shm file beside it. A
+// WAL file with content but without its index needs a writer to fold it in.
+// Returns the URI parameters to open with.
+std::string inspect_file(const std::string &path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        int err = errno;
+        if (err == EACCES) throw Failure(path + ": permission denied on its directory");
+        throw Failure(path + ": " + errno_cause(err));
+    }
+    if (S_ISDIR(st.st_mode)) throw Failure(path + ": is a directory, not a SQLite database file");
+    if (!S_ISREG(st.st_mode)) throw Failure(path + ": not a regular file, not a SQLite database file");
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        int err = errno;
+        if (err == EACCES || err == EPERM) throw Failure(path + ": permission denied (the file cannot be read)");
+        throw Failure(path + ": " + errno_cause(err));
+    }
+    unsigned char header[100] = {};
+    ssize_t got = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    bool wal_mode = got == static_cast<ssize_t>(sizeof header) &&
+                    std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 && header[19] == 2;
+    if (!wal_mode) return "?mode=ro";
+    off_t wal_size = 0;
+    if (!exists(path + "-wal", &wal_size) || wal_size == 0) return "?mode=ro&immutable=1";
+    if (!exists(path + "-shm")) throw Failure(path + ": " + needs_recovery);
+    return "?mode=ro";
+}
+
+// A database connection whose every failure names the source: a file opened
+// read-only, or an open connection handed over by its owner.
 class Database {
 public:
     explicit Database(const std::string &path) : shown_(path) {
-        check_file(path, path);
-        // Without this a path that starts with "file:" would be read as a URI.
-        std::string name = path.starts_with("file:") ? "./" + path : path;
+        std::string uri = file_uri(path) + inspect_file(path);
         sqlite3 *handle = nullptr;
-        int rc = sqlite3_open_v2(name.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        int rc = sqlite3_open_v2(uri.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
         owner_.reset(handle);  // closed however the constructor ends
         db_ = handle;
+        if (db_) sqlite3_extended_result_codes(db_, 1);
         if (rc != SQLITE_OK) {
+            if (db_ && needs_writer(sqlite3_extended_errcode(db_))) throw Failure(shown_ + ": " + needs_recovery);
             throw Failure(shown_ + ": cannot open: " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
         }
         sqlite3_busy_timeout(db_, 5000);
         exec("PRAGMA query_only = ON");
         // Reading the schema table is the first access to the file: a file
         // that is not a database is reported here.
-        exec_probe("main", shown_);
+        exec_probe();
     }
+    Database(sqlite3 *borrowed, std::string shown) : shown_(std::move(shown)), db_(borrowed) {}
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
@@ -65,75 +150,29 @@ public:
     const std::string &shown() const { return shown_; }
 
     [[noreturn]] void fail(const std::string &what, int rc) const {
-        std::string cause = sqlite3_errmsg(db_);
-        if (rc == SQLITE_NOTADB) cause = "not a SQLite database (" + cause + ")";
-        throw Failure(shown_ + ": " + what + cause);
+        throw Failure(shown_ + ": " + what + cause(rc, sqlite3_errmsg(db_)));
     }
 
     void exec(const std::string &sql) {
         char *message = nullptr;
         int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
         if (rc != SQLITE_OK) {
-            std::string cause = message ? message : sqlite3_errstr(rc);
+            std::string text = message ? message : sqlite3_errstr(rc);
             sqlite3_free(message);
-            throw Failure(shown_ + ": " + cause);
+            throw Failure(shown_ + ": " + cause(rc, text));
         }
-    }
-
-    void attach(const Attachment &a) {
-        check_file(a.path, a.path);
-        // Attached read-only through a URI, so that attaching never creates
-        // or changes a file.
-        std::string uri = "file:";
-        static const char hex[] = "0123456789ABCDEF";
-        for (unsigned char c : a.path) {
-            if (std::isalnum(c) || std::strchr("/-._~", c)) {
-                uri += static_cast<char>(c);
-            } else {
-                uri += '%';
-                uri += hex[c >> 4];
-                uri += hex[c & 15];
-            }
-        }
-        uri += "?mode=ro";
-        sqlite3_stmt *stmt = nullptr;
-        std::string sql = "ATTACH DATABASE ?1 AS " + quote_ident(a.schema);
-        int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
-        if (rc == SQLITE_OK) {
-            sqlite3_bind_text(stmt, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
-            rc = sqlite3_step(stmt);
-            if (rc == SQLITE_DONE) rc = SQLITE_OK;
-        }
-        std::string cause = sqlite3_errmsg(db_);
-        int code = sqlite3_errcode(db_) & 0xff;
-        sqlite3_finalize(stmt);
-        if (code == SQLITE_NOTADB) throw Failure(a.path + ": not a SQLite database (" + cause + ")");
-        if (rc != SQLITE_OK) throw Failure(a.path + ": cannot attach as '" + a.schema + "': " + cause);
-        exec_probe(a.schema, a.path);
     }
 
 private:
-    static void check_file(const std::string &path, const std::string &shown) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) {
-            int err = errno;
-            std::string cause = err == ENOENT ? "no such file" : std::strerror(err);
-            throw Failure(shown + ": " + cause);
-        }
-        if (S_ISDIR(st.st_mode)) throw Failure(shown + ": is a directory, not a SQLite database file");
+    // What a failure says: the real cause where SQLite's words hide it.
+    std::string cause(int rc, const std::string &text) const {
+        int extended = db_ ? sqlite3_extended_errcode(db_) : rc;
+        if (needs_writer(extended) || needs_writer(rc)) return needs_recovery;
+        if ((rc & 0xff) == SQLITE_NOTADB) return "not a SQLite database (" + text + ")";
+        return text;
     }
 
-    void exec_probe(const std::string &schema, const std::string &shown) {
-        std::string sql = "SELECT count(*) FROM " + quote_ident(schema) + ".sqlite_master";
-        char *message = nullptr;
-        int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
-        if (rc != SQLITE_OK) {
-            std::string cause = message ? message : sqlite3_errstr(rc);
-            sqlite3_free(message);
-            if ((rc & 0xff) == SQLITE_NOTADB) cause = "not a SQLite database (" + cause + ")";
-            throw Failure(shown + ": " + cause);
-        }
-    }
+    void exec_probe() { exec("SELECT count(*) FROM main.sqlite_master"); }
 
     struct Closer {
         void operator()(sqlite3 *db) const { sqlite3_close(db); }
@@ -216,10 +255,19 @@ std::vector<int64_t> stat_numbers(const std::string &stat) {
     return numbers;
 }
 
+// Each connection reads its own main schema; the catalog shows it under the
+// name the user gave.
+const std::string main_schema = "main";
+
 struct SchemaTables {
     std::string schema;
     std::unordered_map<std::string, size_t> by_lower_name;  // SQLite names are case-insensitive
     bool without_rowid_known = false;
+    // Lower-case names of the tables that have an index, and of those whose
+    // definition says REFERENCES: a table in neither needs no index or key
+    // lookup (each such lookup walks SQLite's schema hash, whose buckets are
+    // capped, so it grows with the number of tables in the file).
+    std::unordered_set<std::string> with_index, with_references;
     std::unordered_map<std::string, bool> without_rowid;
 };
 
@@ -228,6 +276,11 @@ public:
     SqliteReader(Database &db, const ReadOptions &options) : db_(db), options_(options) {}
 
     void read_schema(const std::string &schema, Catalog &catalog) {
+        // One read transaction for the whole schema: without it every
+        // statement takes and drops the file locks and re-reads the file's
+        // header, which at 100,000 tables costs more than the reading itself.
+        // A savepoint, because the connection may be in a transaction already.
+        db_.exec("SAVEPOINT nolva_read");
         SchemaTables tables;
         tables.schema = schema;
         index_first_column_.clear();  // index names are unique within one schema only
@@ -236,7 +289,7 @@ public:
         for (size_t i = first; i < catalog.relations.size(); ++i) {
             Relation &rel = catalog.relations[i];
             read_columns(rel, tables);
-            read_indexes(rel);
+            if (tables.with_index.count(ascii_lower(rel.name))) read_indexes(rel);
             if (options_.progress) {
                 options_.progress->detail(std::to_string(catalog.relations.size()) + " relations");
             }
@@ -245,6 +298,7 @@ public:
         read_statistics(tables, catalog);
         if (options_.count_rows) count_rows(first, catalog);
         if (options_.sizes) read_sizes(tables, catalog);
+        db_.exec("RELEASE nolva_read");
     }
 
 private:
@@ -254,17 +308,17 @@ private:
         // WITHOUT ROWID tables; older libraries lack it.
         std::unordered_map<std::string, std::string> list_type;
         if (auto list = Statement::try_prepare(
-                db_, "SELECT name, type, wr FROM pragma_table_list WHERE schema = ?1")) {
-            list->bind(1, schema);
+                db_, "SELECT name, type, wr FROM pragma_table_list WHERE schema = 'main'")) {
             while (list->step()) {
                 list_type[list->text(0)] = list->text(1);
                 tables.without_rowid[list->text(0)] = list->integer(2) != 0;
             }
             tables.without_rowid_known = true;
         }
-        Statement stmt(db_, "SELECT name, type, sql FROM " + quote_ident(schema) +
-                                ".sqlite_master WHERE type IN ('table', 'view') "
+        Statement stmt(db_, "SELECT name, type, sql FROM main.sqlite_master WHERE type IN ('table', 'view') "
                                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
+        Statement indexed(db_, "SELECT DISTINCT tbl_name FROM main.sqlite_master WHERE type = 'index'");
+        while (indexed.step()) tables.with_index.insert(ascii_lower(indexed.text(0)));
         while (stmt.step()) {
             std::string name = stmt.text(0);
             auto listed = list_type.find(name);
@@ -280,6 +334,9 @@ private:
                 // A virtual table is served by a module, like a foreign table.
                 rel.kind = RelationKind::foreign_table;
             }
+            if (ascii_lower(stmt.text(2)).find("references") != std::string::npos) {
+                tables.with_references.insert(ascii_lower(name));
+            }
             tables.by_lower_name.emplace(ascii_lower(name), catalog.relations.size());
             catalog.relations.push_back(std::move(rel));
         }
@@ -292,7 +349,7 @@ private:
         }
         Statement &stmt = *columns_;
         stmt.reset();
-        stmt.bind(1, rel.name).bind(2, rel.schema);
+        stmt.bind(1, rel.name).bind(2, main_schema);
         std::vector<std::pair<int64_t, size_t>> key_columns;
         while (stmt.step_or_stop()) {
             if (stmt.integer(4) == 1) continue;  // the hidden arguments of a virtual table
@@ -327,7 +384,7 @@ private:
         }
         Statement &stmt = *indexes_;
         stmt.reset();
-        stmt.bind(1, rel.name).bind(2, rel.schema);
+        stmt.bind(1, rel.name).bind(2, main_schema);
         while (stmt.step_or_stop()) {
             ++rel.index_count;
             index_first_column_[stmt.text(0)] = stmt.text(1);
@@ -337,13 +394,14 @@ private:
 
     void read_foreign_keys(size_t from, const SchemaTables &tables, Catalog &catalog) {
         if (catalog.relations[from].kind != RelationKind::table) return;
+        if (!tables.with_references.count(ascii_lower(catalog.relations[from].name))) return;
         if (!fks_) {
             fks_.emplace(db_, "SELECT id, \"table\", \"from\", \"to\", on_delete "
                               "FROM pragma_foreign_key_list(?1, ?2) ORDER BY id, seq");
         }
         Statement &stmt = *fks_;
         stmt.reset();
-        stmt.bind(1, catalog.relations[from].name).bind(2, catalog.relations[from].schema);
+        stmt.bind(1, catalog.relations[from].name).bind(2, main_schema);
         std::map<int64_t, ForeignKey> keys;
         std::map<int64_t, std::string> targets;
         std::map<int64_t, bool> implicit_target;
@@ -391,11 +449,9 @@ private:
     }
 
     void read_statistics(const SchemaTables &tables, Catalog &catalog) {
-        std::string schema = quote_ident(tables.schema);
-        Statement exists(db_, "SELECT 1 FROM " + schema +
-                                  ".sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'");
+        Statement exists(db_, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'");
         if (!exists.step()) return;
-        Statement stmt(db_, "SELECT tbl, idx, stat FROM " + schema + ".sqlite_stat1");
+        Statement stmt(db_, "SELECT tbl, idx, stat FROM main.sqlite_stat1");
         std::unordered_map<size_t, int64_t> table_rows, index_rows;
         while (stmt.step()) {
             auto found = tables.by_lower_name.find(ascii_lower(stmt.text(0)));
@@ -431,7 +487,7 @@ private:
             Relation &rel = catalog.relations[i];
             if (rel.kind != RelationKind::table) continue;
             if (options_.progress) options_.progress->detail("counting rows of " + rel.name);
-            Statement stmt(db_, "SELECT count(*) FROM " + quote_ident(rel.schema) + "." + quote_ident(rel.name));
+            Statement stmt(db_, "SELECT count(*) FROM main." + quote_ident(rel.name));
             if (stmt.step()) rel.row_estimate = stmt.integer(0);
         }
     }
@@ -447,10 +503,9 @@ private:
             stmt.emplace(std::move(*plain));
         }
         std::unordered_map<std::string, std::string> owner;  // b-tree name -> table name
-        Statement indexes(db_, "SELECT name, tbl_name FROM " + quote_ident(tables.schema) +
-                                   ".sqlite_master WHERE type IN ('table', 'index')");
+        Statement indexes(db_, "SELECT name, tbl_name FROM main.sqlite_master WHERE type IN ('table', 'index')");
         while (indexes.step()) owner[indexes.text(0)] = indexes.text(1);
-        stmt->bind(1, tables.schema);
+        stmt->bind(1, main_schema);
         std::unordered_map<size_t, int64_t> sizes;
         while (stmt->step()) {
             auto table = owner.find(stmt->text(0));
@@ -472,22 +527,28 @@ private:
 
 }  // namespace
 
+void read_sqlite_schema(sqlite3 *db, const std::string &shown, const std::string &schema,
+                        const ReadOptions &options, Catalog &catalog) {
+    Database borrowed(db, shown);
+    SqliteReader reader(borrowed, options);
+    reader.read_schema(schema, catalog);
+}
+
 Catalog read_sqlite_catalog(const std::string &path, const std::vector<Attachment> &attachments,
                             const ReadOptions &options) {
-    Database db(path);
-    for (const auto &a : attachments) db.attach(a);
+    // Keys never cross files, so each file is read on its own connection,
+    // one after the other: there is no limit on the number of files.
     Catalog catalog;
     catalog.database = file_stem(path);
-    std::vector<std::string> schemas;
-    {
-        Statement list(db, "SELECT name FROM pragma_database_list ORDER BY seq");
-        while (list.step()) {
-            std::string name = list.text(0);
-            if (name != "temp" && options.schemas.accepts(name)) schemas.push_back(name);
-        }
+    std::vector<Attachment> files = {{main_schema, path}};
+    files.insert(files.end(), attachments.begin(), attachments.end());
+    for (const auto &file : files) {
+        Database db(file.path);  // opened even when filtered out: a bad file is still reported
+        catalog.schemas.push_back(file.schema);
+        if (!options.schemas.accepts(file.schema)) continue;
+        SqliteReader reader(db, options);
+        reader.read_schema(file.schema, catalog);
     }
-    SqliteReader reader(db, options);
-    for (const auto &schema : schemas) reader.read_schema(schema, catalog);
     return catalog;
 }
 

@@ -1,17 +1,15 @@
 // `nolva view MAP.svg [-o FILE]`: wraps a map written earlier into the
 // interactive HTML page.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <viewer/viewer.h>
 
 #include "cli_args.h"
 #include "commands.h"
 #include "errors.h"
+#include "input_file.h"
 #include "output.h"
+#include "same_file.h"
 #include "source.h"
 
 namespace nolva::cli {
@@ -29,6 +27,7 @@ std::string view_help() {
            "\n"
            "Wraps a map written by 'nolva map' into one self-contained HTML page with\n"
            "the interactive viewer (search, zoom, details of tables and keys).\n"
+           "MAP.svg must be a regular file of at most 4 GiB.\n"
            "\n"
            "Options:\n" +
            format_options(view_options);
@@ -46,14 +45,11 @@ int run_view(std::span<const std::string> args) {
         throw UsageError("'nolva view' takes one map file", "see 'nolva view --help'");
     }
     const std::string &path = parsed.positional[0];
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure(path + ": cannot read the map: " + std::strerror(errno));
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) throw Failure(path + ": cannot read the map");
-    std::string svg = std::move(buffer).str();
+    std::string output = output_name(parsed.value("output"));
+    refuse_output_over_inputs(output, {path});
+    Output out(output);
+    std::string svg = read_regular_file(path, max_map_bytes, "the map");
     if (svg.find("<svg") == std::string::npos) throw Failure(path + ": not an SVG map");
-    Output out(parsed.value("output").value_or(""));
     out.write(viewer::make_html(svg, parsed.value("title").value_or(file_stem(path))));
     out.commit();
     return exit_ok;
