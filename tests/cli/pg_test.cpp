@@ -355,7 +355,7 @@ std::string planted_in(const std::string &schema) {
                " (LEFTARG = " + left + ", RIGHTARG = " + right + ", FUNCTION = " + s + f + ");\n";
     };
     return fn("set_config(text, text, boolean)", "text") + fn("current_database()", "name") +
-           fn("current_setting(text)", "text") + fn("format_type(oid, integer)", "text") +
+           fn("current_setting(text)", "text") + fn("format_type(oid, integer)", "text") + fn("left(text, integer)", "text") +
            fn("pg_total_relation_size(regclass)", "bigint") + fn("pg_total_relation_size(oid)", "bigint") +
            fn("unnest(smallint[])", "SETOF smallint") + fn("unnest(oid[])", "SETOF oid") +
            fn("unnest(integer[])", "SETOF integer") +
