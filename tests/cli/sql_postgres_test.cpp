@@ -66,7 +66,7 @@ TEST(SqlPostgres, TypesAreSpelledAsTheServerFormatsThem) {
         {"varchar(4)[]", "character varying(4)[]"},
         {"\"char\"", "\"char\""},
         {"jsonb", "jsonb"},
-        {"public.mood", "mood"},
+        {"public.mood", "public.mood"},  // the live reader reads with only pg_catalog on its path
         {"sales.mood", "sales.mood"},
         {"\"Odd\".\"T y\"", "\"Odd\".\"T y\""},
         {"serial", "integer"},

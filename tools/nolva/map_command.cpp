@@ -289,7 +289,7 @@ int run_map(std::span<const std::string> args) {
     // Every check that needs no reading comes first: the kind of the files,
     // an output that would replace an input, an unwritable place.
     std::string output = output_name(parsed.value("output"));
-    if (!postgres) {
+    if (!postgres && !sql) {
         std::vector<std::string> inputs = {source};
         for (const auto &a : attachments) inputs.push_back(a.path);
         refuse_repeated_inputs(inputs);

@@ -49,6 +49,15 @@ inline constexpr const char *schemas =
     "AND c.relpersistence OPERATOR(pg_catalog.<>) 't' "                                           \
     "AND n.nspname OPERATOR(pg_catalog.<>) ALL ('{pg_catalog,information_schema}'::pg_catalog.name[])"
 
+// Every schema a map could show, so that a schema filter matching none of
+// them can list them.
+inline constexpr const char *schemas =
+    "SELECT n.nspname FROM pg_catalog.pg_namespace n "
+    "WHERE n.nspname OPERATOR(pg_catalog.<>) ALL ('{pg_catalog,information_schema}'::pg_catalog.name[]) "
+    "AND n.nspname OPERATOR(pg_catalog.!~~) 'pg\\_toast%' "
+    "AND n.nspname OPERATOR(pg_catalog.!~~) 'pg\\_temp\\_%' "
+    "ORDER BY n.nspname";
+
 // One row per relation: its name, kind, partition parent, row estimate,
 // comment, number of indexes, and the pages of the relation, of its TOAST
 // table and of its indexes as VACUUM, ANALYZE and CREATE INDEX record them

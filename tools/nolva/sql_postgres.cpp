@@ -111,10 +111,9 @@ TypeInfo format_type(const JsonValue &type) {
         auto b = builtin_type(last, mods);
         info.text = b ? *b : with_mods(quote_if_needed(last), mods);
     } else {
-        // A type of another schema is shown qualified unless it is on the
-        // default search path ("public").
-        std::string shown = quote_if_needed(last);
-        if (names[names.size() - 2] != "public") shown = quote_if_needed(names[names.size() - 2]) + "." + shown;
+        // A type of another schema is shown qualified, as the live reader
+        // shows it: it reads the catalog with only pg_catalog on its path.
+        std::string shown = quote_if_needed(names[names.size() - 2]) + "." + quote_if_needed(last);
         info.text = with_mods(shown, mods);
     }
     if (!type["arrayBounds"].items().empty()) info.text += "[]";
