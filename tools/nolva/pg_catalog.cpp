@@ -447,9 +447,7 @@ private:
             }
             conn_.stream(pg_sql::type_names("{" + oids + "}", "{" + modifiers + "}"), [&](const Result &res, int r) {
                 uint64_t type = (static_cast<uint64_t>(res.oid(r, 0)) << 32) | static_cast<uint32_t>(res.integer(r, 1));
-                std::string name = res.text(r, 2);
-                if (res.boolean(r, 3) && name.starts_with("public.")) name.erase(0, 7);
-                type_names[type] = std::move(name);
+                type_names[type] = res.text(r, 2);
             });
         }
         for (size_t i = 0; i < types.size(); ++i) {

@@ -34,13 +34,6 @@ inline constexpr const char *begin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ
 inline constexpr const char *database =
     "SELECT pg_catalog.current_database(), pg_catalog.current_setting('block_size')";
 
-// The user schemas, by name: all but pg_catalog, information_schema and the
-// pg_ ones PostgreSQL keeps for itself (TOAST, temporary).
-inline constexpr const char *schemas =
-    "SELECT n.nspname FROM pg_catalog.pg_namespace n "
-    "WHERE n.nspname OPERATOR(pg_catalog.<>) ALL ('{pg_catalog,information_schema}'::pg_catalog.name[]) "
-    "AND pg_catalog.left(n.nspname::pg_catalog.text, 3) OPERATOR(pg_catalog.<>) 'pg_' ORDER BY n.nspname";
-
 // The relations a map can show: tables, partitioned tables, views,
 // materialized views and foreign tables outside the system schemas, and not
 // the temporary ones of other sessions.
@@ -111,20 +104,12 @@ inline std::string column_names(const std::string &oid_array) {
 }
 
 // The formatted names of the types in `oids` ("{23,1043}") with the
-// modifiers in `modifiers` ("{-1,84}"), pair by pair, with whether the type
-// lives in schema public without a catalog type of the same name: the
-// reader shows those unqualified, as a role with the default search_path
-// would see them (format_type names every type outside pg_catalog with its
-// schema, the session's search_path being pg_catalog alone).
+// modifiers in `modifiers` ("{-1,84}"), pair by pair. With pg_catalog alone
+// on the search_path, every type of another schema is named with it.
 inline std::string type_names(const std::string &oids, const std::string &modifiers) {
-    return "SELECT t.oid, t.modifier, pg_catalog.format_type(t.oid, t.modifier), "
-           "n.nspname OPERATOR(pg_catalog.=) 'public' AND pc.oid IS NULL "
+    return "SELECT t.oid, t.modifier, pg_catalog.format_type(t.oid, t.modifier) "
            "FROM ROWS FROM (pg_catalog.unnest('" + oids + "'::pg_catalog.oid[]), pg_catalog.unnest('" + modifiers +
-           "'::pg_catalog.int4[])) AS t(oid, modifier) "
-           "LEFT JOIN pg_catalog.pg_type ty ON ty.oid OPERATOR(pg_catalog.=) t.oid "
-           "LEFT JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) ty.typnamespace "
-           "LEFT JOIN pg_catalog.pg_type pc ON pc.typname OPERATOR(pg_catalog.=) ty.typname "
-           "AND pc.typnamespace OPERATOR(pg_catalog.=) 'pg_catalog'::pg_catalog.regnamespace::pg_catalog.oid";
+           "'::pg_catalog.int4[])) AS t(oid, modifier)";
 }
 
 // Column statistics; pg_stats shows only the columns the role may read.
