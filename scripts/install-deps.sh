@@ -2,9 +2,10 @@
 # Installs, with apt-get, whatever this machine lacks. Safe to run again:
 # packages already present are skipped.
 #   scripts/install-deps.sh --build   what building and running nolva needs
-#                                     (compiler, CMake, Ninja, SQLite and libpq)
+#                                     (compiler, CMake, Ninja, SQLite, libpq,
+#                                     libpg_query and MariaDB Connector/C)
 #   scripts/install-deps.sh --test    that plus every test's tools: the test
-#                                     frameworks, a PostgreSQL server, clang,
+#                                     frameworks, PostgreSQL and MariaDB servers, clang,
 #                                     valgrind, Chromium, Node.js and the
 #                                     browser tests' npm packages (the default)
 set -euo pipefail
@@ -20,12 +21,14 @@ build_packages=(
   libsqlite3-dev                              # the SQLite reader
   libpq-dev                                   # the PostgreSQL reader
   libpg-query-dev                             # PostgreSQL's parser, for SQL files in that dialect
+  libmariadb-dev                              # the MySQL/MariaDB reader (Connector/C)
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   libxml2-dev                                 # well-formedness checks of the SVG
   sqlite3                                     # fixtures of the CLI tests
   postgresql postgresql-common                # a throwaway server for the CLI tests (pg_virtualenv)
+  mariadb-server mariadb-client               # a throwaway server for the CLI tests (scripts/with-mariadb.sh)
   clang libclang-rt-14-dev                    # the clang build and the libFuzzer targets
   valgrind
   python3 python3-jsonschema                  # SARIF output checked against its schema

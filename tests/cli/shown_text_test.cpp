@@ -123,8 +123,8 @@ TEST(ShownText, UrlSourcesAreShownWithoutSecrets) {
         std::vector<std::string> args;
         std::string message;
     } runs[] = {
-        {{"map", "mysql://map:SECRET@127.0.0.1/db"}, "unsupported source scheme 'mysql' in mysql://map@127.0.0.1/db"},
-        {{"map", "mysql://map:SECRET@127.0.0.1/db?ssl=1"}, "unsupported source scheme 'mysql'"},
+        {{"map", "oracle://map:SECRET@127.0.0.1/db"}, "unsupported source scheme 'oracle' in oracle://map@127.0.0.1/db"},
+        {{"map", "oracle://map:SECRET@127.0.0.1/db?ssl=1"}, "unsupported source scheme 'oracle'"},
         {{"map", "sqlite://u:SECRET@h/x.db"}, "unsupported source scheme 'sqlite' in sqlite://u@h/x.db"},
         {{"map", dir.file("x.db"), "--attach", "mysql://u:SECRET@h/db"}, "'--attach' reads SQLite files only, not "
                                                                           "mysql://u@h/db"},

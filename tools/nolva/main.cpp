@@ -25,7 +25,8 @@ std::string main_help() {
            "Draws navigable maps of databases and checks qel sigil metadata files.\n"
            "\n"
            "Commands:\n"
-           "  map SOURCE          draw the map of a SQLite file or a PostgreSQL database\n"
+           "  map SOURCE          draw the map of a SQLite file or a PostgreSQL, MySQL or\n"
+           "                      MariaDB database\n"
            "  view MAP.svg        wrap a map into an interactive HTML page\n"
            "  sigil check FILE... parse and validate sigil metadata files\n"
            "  help [COMMAND]      show the help of nolva or of a command\n"
@@ -37,6 +38,7 @@ std::string main_help() {
            "Examples:\n"
            "  nolva map shop.db -o shop.svg\n"
            "  nolva map \"postgresql://me@localhost/shop\" --html -o shop.html\n"
+           "  nolva map \"mysql://me@db.example/shop\" -o shop.svg\n"
            "  nolva sigil check build/*.sigil --format json\n"
            "\n"
            "Run 'nolva COMMAND --help' for the options of a command.\n";

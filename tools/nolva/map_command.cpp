@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include <viewer/viewer.h>
 
@@ -31,6 +32,7 @@ constexpr OptionSpec map_options[] = {
     {"title", 0, "TEXT", "title of the HTML page (default: the database name)"},
     {"schema", 0, "PATTERN", "draw only schemas matching PATTERN (a shell glob; repeatable)", false, true},
     {"exclude-schema", 0, "PATTERN", "leave out schemas matching PATTERN (repeatable)", false, true},
+    {"all-schemas", 0, "", "MySQL/MariaDB: every database but the server's own system ones"},
     {"dialect", 0, "sqlite|postgresql", "SQL files: the dialect they are written in (default: guessed from them)"},
     {"keep-going", 0, "", "SQL files: skip a statement that fails, with a warning, instead of stopping"},
     {"attach", 0, "[NAME=]FILE", "SQLite: also read FILE, as schema NAME (default: the file's name; repeatable)", false, true},
@@ -59,13 +61,23 @@ std::string map_help() {
            "\n"
            "Reads the catalog of a live database and draws its map as one SVG image.\n"
            "\n"
-           "SOURCE is a SQLite database file, a PostgreSQL connection string or SQL:\n"
+           "SOURCE is a SQLite database file, a PostgreSQL connection string, a\n"
+           "MySQL/MariaDB URI or SQL:\n"
            "  shop.db                              a SQLite file (opened read-only)\n"
            "  postgresql://user@host:5432/shop     a PostgreSQL URI\n"
            "  \"host=localhost dbname=shop\"         keyword/value form; PG* variables apply\n"
+           "  mysql://user@host:3306/shop          MySQL or MariaDB (also mariadb://...)\n"
+           "  mysql://user@localhost/shop?socket=/run/mysqld/mysqld.sock\n"
+           "                                       the same through a Unix socket\n"
            "  schema.sql [more.sql ...]            SQL schema files, read in the order given\n"
            "  migrations/                          a folder: its *.sql files in name order\n"
            "  -                                    SQL from standard input\n"
+           "\n"
+           "In a MySQL/MariaDB URI, user, password and database may hold %XY escapes;\n"
+           "what it leaves out comes from the [client] groups of the option files\n"
+           "(~/.my.cnf, ...) and MYSQL_PWD, as for the mysql client. Each database is a\n"
+           "schema of the map: the URI's one, those --schema names (system databases\n"
+           "only when named exactly), or all with --all-schemas.\n"
            "\n"
            "The database is opened read-only and only its catalog and statistics are\n"
            "read; no table is scanned unless --count-rows asks for exact counts.\n"
@@ -169,7 +181,7 @@ void refuse_unknown_scheme(const std::string &source) {
     struct stat st {};
     if (::stat(source.c_str(), &st) == 0) return;  // a file with an odd name
     throw UsageError("unsupported source scheme '" + scheme + "' in " + display_url(source),
-                     "SOURCE is a SQLite file or a PostgreSQL connection string (postgresql://...)");
+                     "SOURCE is a SQLite file, a PostgreSQL connection string (postgresql://...) or a MySQL/MariaDB URI (mysql://...)");
 }
 
 std::string counted(size_t n, const char *what) { return std::to_string(n) + " " + what; }
@@ -207,15 +219,17 @@ int run_map(std::span<const std::string> args) {
         return exit_ok;
     }
     if (parsed.positional.empty()) {
-        throw UsageError("'nolva map' needs a SOURCE (a SQLite file or a PostgreSQL connection string)",
+        throw UsageError("'nolva map' needs a SOURCE (a SQLite file, a PostgreSQL connection string or a "
+                         "MySQL/MariaDB URI)",
                          "see 'nolva map --help'");
     }
     bool sql = !parsed.positional.empty() &&
                std::all_of(parsed.positional.begin(), parsed.positional.end(), is_sql_source);
     if (parsed.positional.size() > 1 && !sql) throw extra_sources(parsed.positional);
     const std::string &source = parsed.positional[0];
-    if (!sql) refuse_unknown_scheme(source);
-    bool postgres = !sql && is_postgres_source(source);
+    bool mysql = !sql && is_mysql_source(source);
+    if (!sql && !mysql) refuse_unknown_scheme(source);
+    bool postgres = !sql && !mysql && is_postgres_source(source);
     SqlOptions sql_options;
     if (auto dialect = parsed.value("dialect")) {
         if (*dialect == "sqlite") {
@@ -236,13 +250,24 @@ int run_map(std::span<const std::string> args) {
     ReadOptions read;
     read.schemas.include = parsed.values("schema");
     read.schemas.exclude = parsed.values("exclude-schema");
+    read.all_schemas = parsed.flag("all-schemas", false);
     read.count_rows = parsed.flag("count-rows", false);
     read.sizes = parsed.flag("sizes", true);
     std::vector<Attachment> attachments = parse_attachments(parsed.values("attach"));
-    if ((postgres || sql) && !attachments.empty()) {
+    if ((postgres || sql || mysql) && !attachments.empty()) {
         throw UsageError("'--attach' works with SQLite sources only");
     }
     if (sql && read.count_rows) throw UsageError("'--count-rows' needs a database: SQL files hold no rows");
+    std::optional<MysqlSource> server;
+    if (mysql) {
+        server = parse_mysql_source(source);
+        if (server->database.empty() && read.schemas.include.empty() && !read.all_schemas) {
+            throw UsageError("'" + server->shown() + "' names no database",
+                             "add one to the URI (.../DATABASE), or use --schema PATTERN or --all-schemas");
+        }
+    } else if (read.all_schemas) {
+        throw UsageError("'--all-schemas' works with MySQL/MariaDB sources only");
+    }
 
     MapSettings settings;
     if (auto layout = parsed.value("layout")) {
@@ -312,6 +337,8 @@ int run_map(std::span<const std::string> args) {
                          dialect_name(summary.dialect));
         }
         if (parsed.flag("verbose", false)) std::fputs(sql_summary_text(summary).c_str(), stderr);
+    } else if (server) {
+        catalog = read_mysql_catalog(*server, read);
     } else if (postgres) {
         catalog = read_postgres_catalog(source, read);
     } else {

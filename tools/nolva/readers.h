@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "mysql_source.h"
 #include "source.h"
 
 struct sqlite3;
@@ -20,6 +21,7 @@ class Progress;
 
 struct ReadOptions {
     SchemaFilter schemas;
+    bool all_schemas = false;    // MySQL/MariaDB: every user database, not the URI's one
     bool count_rows = false;     // exact row counts (scans every table)
     bool sizes = true;           // storage sizes
     Progress *progress = nullptr;
@@ -40,6 +42,8 @@ void read_sqlite_schema(sqlite3 *db, const std::string &shown, const std::string
                         const ReadOptions &options, Catalog &catalog);
 
 Catalog read_postgres_catalog(const std::string &conninfo, const ReadOptions &options);
+
+Catalog read_mysql_catalog(const MysqlSource &source, const ReadOptions &options);
 
 }  // namespace nolva::cli
 
