@@ -193,6 +193,7 @@ void BM_MapPostgresHuge(benchmark::State &state) {
     // One more run with the step timings on standard error, for the record.
     nolva.back() = "-v";
     run(nolva, true);
+    std::remove(svg.c_str());  // a gigabyte
 }
 
 void BM_CountRowsPostgresHuge(benchmark::State &state) {
@@ -208,6 +209,7 @@ void BM_CountRowsPostgresHuge(benchmark::State &state) {
         }
         state.SetIterationTime(took);
     }
+    std::remove(nolva[5].c_str());
 }
 
 }  // namespace
