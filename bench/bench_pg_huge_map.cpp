@@ -168,7 +168,7 @@ void BM_MapPostgresHuge(benchmark::State &state) {
     std::string why = prepare();
     if (!why.empty()) return skip(state, why);
     std::string svg = "/tmp/nolva-bench-pg-huge.svg";
-    std::vector<std::string> nolva = {NOLVA_CLI, "map", "dbname=" + database(), "-o", svg, "-q"};
+    std::vector<std::string> nolva = {NOLVA_CLI, "map", "dbname=" + database(), "--layout", "ring", "-o", svg, "-q"};
     std::vector<std::string> psql = {"psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", database(),
                                      "-f", psql_script(), "-o", "/dev/null"};
     double psql_total = 0;
@@ -199,7 +199,7 @@ void BM_MapPostgresHuge(benchmark::State &state) {
 void BM_CountRowsPostgresHuge(benchmark::State &state) {
     std::string why = prepare();
     if (!why.empty()) return skip(state, why);
-    std::vector<std::string> nolva = {NOLVA_CLI, "map", "dbname=" + database(), "--count-rows", "-o",
+    std::vector<std::string> nolva = {NOLVA_CLI, "map", "dbname=" + database(), "--layout", "ring", "--count-rows", "-o",
                                       "/tmp/nolva-bench-pg-huge-counted.svg", "-v"};
     for (auto _ : state) {
         double took = run(nolva, true);
@@ -209,7 +209,7 @@ void BM_CountRowsPostgresHuge(benchmark::State &state) {
         }
         state.SetIterationTime(took);
     }
-    std::remove(nolva[5].c_str());
+    std::remove(nolva[7].c_str());
 }
 
 }  // namespace
