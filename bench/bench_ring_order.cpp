@@ -4,7 +4,7 @@
 // work of the improvement is bounded, so the largest schemas stay fast.
 //
 //   BM_RingOrder/N          one schema of N tables, the whole ordering
-//   BM_RingOrderSchemas/N   N tables in N/50 schemas with keys between them
+//   BM_RingOrderSchemas/N/K N tables in N/K schemas with keys between them
 //
 // Counters: crossings left (chords of the ring) and, for one schema, the
 // crossings of the catalog order for comparison.
@@ -52,10 +52,11 @@ BENCHMARK(BM_RingOrder)->Arg(200)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benc
 
 void BM_RingOrderSchemas(benchmark::State &state) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
+    const uint32_t per_schema = static_cast<uint32_t>(state.range(1));
     nolva::cli::Catalog catalog;
     for (uint32_t i = 0; i < n; ++i) {
         nolva::cli::Relation rel;
-        rel.schema = "s" + std::to_string(i / 50);
+        rel.schema = "s" + std::to_string(i / per_schema);
         rel.name = "t" + std::to_string(i);
         catalog.relations.push_back(std::move(rel));
     }
@@ -70,7 +71,11 @@ void BM_RingOrderSchemas(benchmark::State &state) {
         benchmark::DoNotOptimize(order.data());
     }
 }
-BENCHMARK(BM_RingOrderSchemas)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RingOrderSchemas)
+    ->Args({2000, 50})
+    ->Args({100000, 50})
+    ->Args({100000, 5})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

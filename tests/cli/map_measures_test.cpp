@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <nolva_render.h>
 
 #include "map_measures.h"
 #include "ring_order.h"
@@ -246,6 +250,57 @@ TEST(RingOrder, SchemasWithManyKeysBetweenThemSitSideBySide) {
     const std::string twice = schemas + schemas;
     EXPECT_TRUE(twice.find("ac") != std::string::npos || twice.find("ca") != std::string::npos) << schemas;
     EXPECT_TRUE(twice.find("bd") != std::string::npos || twice.find("db") != std::string::npos) << schemas;
+}
+
+// A key between two schemas: both its tables turn to face the other schema,
+// so the key is as short as the two rings allow.
+TEST(RingOrder, TablesWithKeysToAnotherSchemaFaceIt) {
+    nolva::cli::Catalog catalog;
+    for (const char *s : {"a", "b"}) {
+        for (int i = 0; i < 7; ++i) {
+            nolva::cli::Relation rel;
+            rel.schema = s;
+            rel.name = "t" + std::to_string(i);
+            catalog.relations.push_back(rel);
+        }
+    }
+    for (auto [from, to] : {std::pair<size_t, size_t>{1, 2}, {2, 3}, {3, 4}, {8, 9}, {3, 12}}) {
+        nolva::cli::ForeignKey fk;
+        fk.from = from;
+        fk.to = to;
+        catalog.foreign_keys.push_back(fk);
+    }
+    const std::vector<size_t> order = nolva::cli::ring_order(catalog);
+    nolva_render_ctx ctx{};
+    nolva_render_init(&ctx, nullptr);
+    std::vector<std::string> ids;
+    for (size_t i : order) ids.push_back(catalog.relations[i].schema + "." + catalog.relations[i].name);
+    for (size_t k = 0; k < order.size(); ++k) {
+        nolva_render_node node{};
+        node.id = ids[k].data();
+        node.schema = const_cast<char *>(catalog.relations[order[k]].schema.c_str());
+        ASSERT_GE(nolva_render_add_node(&ctx, &node), 0);
+    }
+    nolva_render_compute_layout(&ctx);
+    auto node = [&](const std::string &id) -> const nolva_render_node & {
+        for (uint32_t i = 0; i < ctx.node_count; ++i) {
+            if (id == ctx.nodes[i].id) return ctx.nodes[i];
+        }
+        throw std::runtime_error("no node " + id);
+    };
+    // Each end is the member of its schema nearest to the other schema's centre.
+    for (auto [mine, other] : {std::pair<const char *, const char *>{"a.t3", "b"}, {"b.t5", "a"}}) {
+        SCOPED_TRACE(mine);
+        const nolva_render_node &n = node(mine);
+        const nolva_render_schema &far = ctx.schemas[std::string(other) == ctx.schemas[0].name ? 0 : 1];
+        const nolva_render_schema &own = ctx.schemas[n.schema_index];
+        const double d = std::hypot(n.x - far.cx, n.y - far.cy);
+        for (uint32_t j = 0; j < own.member_count; ++j) {
+            const nolva_render_node &m = ctx.nodes[own.member_indices[j]];
+            EXPECT_LE(d, std::hypot(m.x - far.cx, m.y - far.cy) + 1e-9) << m.id;
+        }
+    }
+    nolva_render_dispose(&ctx);
 }
 
 }  // namespace

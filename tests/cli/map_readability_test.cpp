@@ -152,3 +152,44 @@ TEST_F(Corpus, ForceLayoutCrossesNoMoreKeysThanNeato) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layout that `nolva map` reports having used ("..., force layout -> ...").
+std::string layout_used(const Outcome &run) {
+    for (const char *name : {"force", "ring"}) {
+        if (run.err.find(std::string(", ") + name + " layout -> ") != std::string::npos) return name;
+    }
+    return "none: " + run.err;
+}
+
+TEST_F(Corpus, AutomaticLayoutPicksWhatReadsBetterAndIsRepeatable) {
+    std::string many;  // more tables than the automatic choice lays out by force
+    for (int i = 0; i < 1001; ++i) {
+        many += "CREATE TABLE t" + std::to_string(i) + " (id INTEGER PRIMARY KEY" +
+                (i > 0 ? ", up INTEGER REFERENCES t" + std::to_string(i / 2) + "(id)" : std::string()) + ");";
+    }
+    make_sqlite(dir.file("many.db"), many);
+    make_sqlite(dir.file("few.db"), "CREATE TABLE a (id INTEGER PRIMARY KEY); CREATE TABLE b (a_id REFERENCES a(id));");
+    struct Pick {
+        std::string db;
+        const char *layout;
+    } picks[] = {
+        {corpus("monitoring"), "force"},  // the rings cross twice as many keys
+        {corpus("wiki"), "force"},        // rings on top of rings of names
+        {dir.file("few.db"), "ring"},     // too small for the force layout
+        {dir.file("many.db"), "ring"},    // too large to try it
+    };
+    for (const Pick &p : picks) {
+        SCOPED_TRACE(p.db);
+        Outcome run = run_nolva({"map", p.db, "-v", "-o", dir.file("auto.svg")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(layout_used(run), p.layout);
+    }
+    // The same catalog gives the same map, byte for byte.
+    ASSERT_EQ(run_nolva({"map", corpus("monitoring"), "-q", "-o", dir.file("a.svg")}).status, 0);
+    ASSERT_EQ(run_nolva({"map", corpus("monitoring"), "-q", "-o", dir.file("b.svg")}).status, 0);
+    EXPECT_TRUE(read_file(dir.file("a.svg")) == read_file(dir.file("b.svg")));
+}
+
+}  // namespace

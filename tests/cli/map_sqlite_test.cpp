@@ -114,17 +114,22 @@ TEST_F(SqliteMap, Switches) {
 }
 
 TEST_F(SqliteMap, ForceLayoutKeepsTheCanvas) {
-    // Above five tables the force layout runs and fits the map into the
-    // canvas asked for (the ring layout alone would enlarge it).
+    // Above five tables the force layout runs and keeps a canvas asked for
+    // that holds the map and its schema ring (the ring layout alone would
+    // enlarge it); a canvas too small for them grows.
     std::string sql;
     for (int i = 0; i < 8; ++i) sql += "CREATE TABLE t" + std::to_string(i) + " (id INTEGER PRIMARY KEY);";
     make_sqlite(dir.file("wide.db"), sql);
     for (const char *layout : {"ring", "force"}) {
-        Outcome run = run_nolva({"map", dir.file("wide.db"), "--layout", layout, "--width", "800", "--height", "600"});
+        Outcome run = run_nolva({"map", dir.file("wide.db"), "--layout", layout, "--width", "800", "--height", "700"});
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out.find("width=\"800\" height=\"600\"") != std::string::npos, std::string(layout) == "force");
+        EXPECT_EQ(run.out.find("width=\"800\" height=\"700\"") != std::string::npos, std::string(layout) == "force");
         EXPECT_EQ(MapView::parse(run.out).nodes.size(), 8u);
     }
+    Outcome small = run_nolva({"map", dir.file("wide.db"), "--layout", "force", "--width", "64", "--height", "64"});
+    EXPECT_EQ(small.status, 0) << small.err;
+    EXPECT_EQ(small.out.find("width=\"64\""), std::string::npos);
+    EXPECT_EQ(small.out.find("height=\"64\""), std::string::npos);
     EXPECT_EQ(run_nolva({"map", dir.file("wide.db"), "--layout", "force", "--iterations", "10"}).status, 0);
 }
 

@@ -122,6 +122,16 @@ TEST(SqlDump, ASchemaOnlyDumpGivesTheMapOfTheLiveDatabase) {
     EXPECT_EQ(file_nodes, live_nodes);
     EXPECT_EQ(file_map.edges.size(), live_map.edges.size());
     EXPECT_EQ(file_map.core_sublabel, "rows and sizes unknown");
+
+    // A dump with the data too: the COPY blocks are stepped over.
+    std::string full = dir.file("full.sql");
+    command = "pg_dump -d " + db->name() + " -f " + full + " 2> " + dir.file("err.txt");
+    ASSERT_EQ(std::system(command.c_str()), 0) << read_file(dir.file("err.txt"));
+    SqlSummary full_summary;
+    Catalog with_data = read_sql_catalog(load_sql_scripts({full}), {}, read, full_summary);
+    EXPECT_EQ(full_summary.skipped, 0u);
+    EXPECT_GT(full_summary.ignored["COPY data blocks"], 0u);
+    EXPECT_EQ(facts(with_data), want);
 }
 
 }  // namespace

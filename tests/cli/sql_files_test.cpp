@@ -92,6 +92,45 @@ TEST(SqlFiles, FilesFoldersAndStandardInput) {
     EXPECT_EQ(piped.core_label, "stdin");
 }
 
+TEST(SqlFiles, TheDumpOfADatabaseGivesItsMap) {
+    TempDir dir;
+    make_sqlite(dir.file("shop.db"), R"sql(
+        CREATE TABLE customers (id INTEGER PRIMARY KEY, email TEXT NOT NULL UNIQUE);
+        CREATE TABLE orders (id INTEGER PRIMARY KEY, customer_id INTEGER REFERENCES customers ON DELETE CASCADE,
+                             note TEXT);
+        CREATE TABLE lines (order_id INTEGER, n INTEGER, PRIMARY KEY (order_id, n),
+                            FOREIGN KEY (order_id) REFERENCES orders (id)) WITHOUT ROWID;
+        CREATE INDEX orders_customer ON orders (customer_id);
+        CREATE VIEW big AS SELECT * FROM orders WHERE id > 10;
+        CREATE TRIGGER stamp AFTER INSERT ON orders BEGIN UPDATE orders SET note = 'new' WHERE id = NEW.id; END;
+        INSERT INTO customers VALUES (1, 'a@example.com'), (2, 'b@example.com');
+        INSERT INTO orders (customer_id) VALUES (1), (2), (2);
+        ANALYZE;
+    )sql");
+    std::string command = "sqlite3 " + dir.file("shop.db") + " .dump > " + dir.file("shop.sql");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    SqlRun live = map_sql(dir, {dir.file("shop.db"), "--no-sizes"});
+    SqlRun dumped = map_sql(dir, {dir.file("shop.sql"), "-q"});
+    ASSERT_EQ(live.outcome.status, 0) << live.outcome.err;
+    ASSERT_EQ(dumped.outcome.status, 0) << dumped.outcome.err;
+    ASSERT_EQ(dumped.map.nodes.size(), live.map.nodes.size());
+    for (const auto &[id, attrs] : live.map.nodes) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(dumped.map.nodes.count(id), 1u);
+        const Attrs &other = dumped.map.nodes.at(id);
+        for (const char *key : {"data-table-type", "data-fk-count", "data-index-count", "data-column-count"}) {
+            EXPECT_EQ(other.at(key), attrs.at(key)) << key;
+        }
+        std::vector<ColumnDetail> a = columns_of(attrs), b = columns_of(other);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(b[i].name, a[i].name);
+            EXPECT_EQ(b[i].type, a[i].type);
+        }
+    }
+    EXPECT_EQ(dumped.map.edges.size(), live.map.edges.size());
+}
+
 TEST(SqlFiles, ASchemaFileMayNotReachFilesOrLoadCode) {
     TempDir dir;
     struct Case {
@@ -103,7 +142,7 @@ TEST(SqlFiles, ASchemaFileMayNotReachFilesOrLoadCode) {
         {"VACUUM INTO '" + dir.file("copy.db") + "';", "VACUUM is refused"},
         {"vacuum;", "VACUUM is refused"},
         {"PRAGMA temp_store_directory = '" + dir.path() + "';", "PRAGMA temp_store_directory is refused"},
-        {"PRAGMA writable_schema = ON;", "PRAGMA writable_schema is refused"},
+        {"PRAGMA data_store_directory = '" + dir.path() + "';", "PRAGMA data_store_directory is refused"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.statement);
@@ -202,6 +241,9 @@ TEST(SqlFiles, WrongCommandLines) {
         {{"map", dir.file("s.sql"), dir.file("x.db")}, 2, "takes one SOURCE"},
         {{"map", dir.file("missing.sql")}, 1, dir.file("missing.sql") + ": no such file"},
         {{"map", "-", "-"}, 1, "standard input given twice"},
+        // The map never replaces the schema it is drawn from, however spelt.
+        {{"map", dir.file("s.sql"), "-o", dir.path() + "/./s.sql"}, 1, "the map would replace it"},
+        {{"map", dir.path(), "-o", dir.file("s.sql")}, 1, "the map would replace it"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -209,6 +251,7 @@ TEST(SqlFiles, WrongCommandLines) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+    EXPECT_EQ(read_file(dir.file("s.sql")), "CREATE TABLE t (x);");
 }
 
 }  // namespace

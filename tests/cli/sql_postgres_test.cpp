@@ -66,13 +66,15 @@ TEST(SqlPostgres, TypesAreSpelledAsTheServerFormatsThem) {
         {"varchar(4)[]", "character varying(4)[]"},
         {"\"char\"", "\"char\""},
         {"jsonb", "jsonb"},
-        {"public.mood", "public.mood"},  // the live reader reads with only pg_catalog on its path
+        {"public.mood", "public.mood"},
+        {"mood", "public.mood"},
+        {"plain_unknown", "plain_unknown"},
         {"sales.mood", "sales.mood"},
         {"\"Odd\".\"T y\"", "\"Odd\".\"T y\""},
         {"serial", "integer"},
         {"bigserial", "bigint"},
     };
-    std::string sql = "CREATE TABLE t (";
+    std::string sql = "CREATE TYPE mood AS ENUM ('ok'); CREATE TABLE t (";
     for (size_t i = 0; i < std::size(cases); ++i) {
         sql += (i ? ", c" : "c") + std::to_string(i) + " " + cases[i].declared;
     }

@@ -125,13 +125,20 @@ TEST(SqliteFiles, MessagesNameTheRealCause) {
                "CREATE TABLE t (x); INSERT INTO t VALUES (1);");
         write_file(dir.file("crashed.db"), read_file(dir.file("live.db")));
         write_file(dir.file("crashed.db-wal"), read_file(dir.file("live.db-wal")));
+        // Its first page never reached the main file.
+        write_file(dir.file("walonly.db"), "");
+        write_file(dir.file("walonly.db-wal"), read_file(dir.file("live.db-wal")));
     }
     make_sqlite(dir.file("secret.db"), "CREATE TABLE t (x);");
-    ::chmod(dir.file("secret.db").c_str(), 0600);
+    // No rights at all: denied to an ordinary user, and to root's reader
+    // running as nobody.
     ::mkdir(dir.file("closed").c_str(), 0700);
     make_sqlite(dir.file("closed/in.db"), "CREATE TABLE t (x);");
+    ::chmod(dir.file("secret.db").c_str(), 0);
+    ::chmod(dir.file("closed").c_str(), 0);
     ::chmod(dir.path().c_str(), 0755);
 
+    write_file(dir.file("empty.db"), "");
     std::string sub = dir.file("odd?name=1&mode=rw.db");  // URI characters in a path stay a path
     make_sqlite(sub, "CREATE TABLE t (x);");
     struct Case {
@@ -146,12 +153,16 @@ TEST(SqliteFiles, MessagesNameTheRealCause) {
          dir.file("hot.db") + ": needs recovery by a writer: open it once with write access"},
         {dir.file("crashed.db"), {}, false,
          dir.file("crashed.db") + ": needs recovery by a writer: open it once with write access"},
+        {dir.file("walonly.db"), {}, false,
+         dir.file("walonly.db") + ": needs recovery by a writer: open it once with write access"},
         {dir.file("secret.db"), {}, true, dir.file("secret.db") + ": permission denied (the file cannot be read)"},
         {dir.file("ok.db"), {{"x", dir.file("secret.db")}}, true,
          dir.file("secret.db") + ": permission denied (the file cannot be read)"},
         {dir.file("closed/in.db"), {}, true, dir.file("closed/in.db") + ": permission denied on its directory"},
         {dir.file("ok.db"), {{"x", dir.file("notes.txt")}}, false,
          dir.file("notes.txt") + ": not a SQLite database (file is not a database)"},
+        {dir.file("empty.db"), {}, false, dir.file("empty.db") + ": is empty, not a SQLite database"},
+        {dir.file("ok.db"), {{"x", "/dev/null"}}, false, "/dev/null: is a character device, not a SQLite database file"},
         {dir.file("ok.db"), {{"x", sub}}, false, ""},
         {sub, {}, false, ""},
     };
@@ -161,8 +172,10 @@ TEST(SqliteFiles, MessagesNameTheRealCause) {
         EXPECT_EQ(message, c.expected);
         EXPECT_EQ(message.find("file:"), std::string::npos);
     }
+    ::chmod(dir.file("closed").c_str(), 0700);  // so that the folder can be removed
     // Nothing was recovered or created on the way.
     EXPECT_FALSE(file_exists(dir.file("crashed.db-shm")));
+    EXPECT_FALSE(file_exists(dir.file("walonly.db-shm")));
     EXPECT_TRUE(file_exists(dir.file("hot.db-journal")));
 }
 

@@ -209,13 +209,51 @@ void tidy_force_layout(nolva_render_ctx &ctx, uint32_t min_width, uint32_t min_h
             b[i].y += dy[i];
         }
     }
-    // The canvas around the result.
+    // Schema rings as the force layout derives them: around the members'
+    // mean, reaching the farthest member, between schema_radius and 220
+    // beyond it.
+    std::vector<double> ring_reach(ctx.schema_count, 0);
+    for (uint32_t s = 0; s < ctx.schema_count; ++s) {
+        nolva_render_schema &schema = ctx.schemas[s];
+        if (schema.member_count == 0) continue;
+        double mx = 0, my = 0, maxr = 0, spread = 0;
+        for (uint32_t j = 0; j < schema.member_count; ++j) {
+            mx += b[schema.member_indices[j]].x;
+            my += b[schema.member_indices[j]].y;
+        }
+        mx /= schema.member_count;
+        my /= schema.member_count;
+        for (uint32_t j = 0; j < schema.member_count; ++j) {
+            const uint32_t m = schema.member_indices[j];
+            spread = std::max(spread, std::hypot(b[m].x - mx, b[m].y - my));
+            maxr = std::max(maxr, ctx.nodes[m].radius);
+        }
+        schema.cx = mx;
+        schema.cy = my;
+        schema.ring_radius = std::clamp(spread + maxr + 28, ctx.options.schema_radius,
+                                        ctx.options.schema_radius + 220);
+        // The drawn ring reaches its largest member and 64 beyond; the
+        // schema's name and table count sit up to 34 below it.
+        ring_reach[s] = schema.ring_radius + maxr + 64;
+    }
+    // The canvas around the result: every table with its name and, when
+    // they are drawn, every schema ring with its name.
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (const Body &body : b) {
         x0 = std::min(x0, body.x - body.left);
         x1 = std::max(x1, body.x + body.right);
         y0 = std::min(y0, body.y - body.up);
         y1 = std::max(y1, body.y + body.down);
+    }
+    if (ctx.options.show_schema_rings) {
+        for (uint32_t s = 0; s < ctx.schema_count; ++s) {
+            if (ctx.schemas[s].member_count == 0) continue;
+            const nolva_render_schema &schema = ctx.schemas[s];
+            x0 = std::min(x0, schema.cx - ring_reach[s]);
+            x1 = std::max(x1, schema.cx + ring_reach[s]);
+            y0 = std::min(y0, schema.cy - ring_reach[s]);
+            y1 = std::max(y1, schema.cy + ring_reach[s] + 34);
+        }
     }
     const double w = std::clamp(std::max(std::ceil(x1 - x0 + 2 * kMargin), static_cast<double>(min_width)), 1.0, 1e6);
     const double h = std::clamp(std::max(std::ceil(y1 - y0 + 2 * kMargin), static_cast<double>(min_height)), 1.0, 1e6);
@@ -225,31 +263,13 @@ void tidy_force_layout(nolva_render_ctx &ctx, uint32_t min_width, uint32_t min_h
         ctx.nodes[i].x = b[i].x + ox;
         ctx.nodes[i].y = b[i].y + oy;
     }
+    for (uint32_t s = 0; s < ctx.schema_count; ++s) {
+        if (ctx.schemas[s].member_count == 0) continue;
+        ctx.schemas[s].cx += ox;
+        ctx.schemas[s].cy += oy;
+    }
     ctx.options.width = static_cast<uint32_t>(w);
     ctx.options.height = static_cast<uint32_t>(h);
-    // Schema rings as the force layout derives them: around the members'
-    // mean, reaching the farthest member, between schema_radius and 220
-    // beyond it.
-    for (uint32_t s = 0; s < ctx.schema_count; ++s) {
-        nolva_render_schema &schema = ctx.schemas[s];
-        if (schema.member_count == 0) continue;
-        double mx = 0, my = 0, maxr = 0, spread = 0;
-        for (uint32_t j = 0; j < schema.member_count; ++j) {
-            mx += ctx.nodes[schema.member_indices[j]].x;
-            my += ctx.nodes[schema.member_indices[j]].y;
-        }
-        mx /= schema.member_count;
-        my /= schema.member_count;
-        for (uint32_t j = 0; j < schema.member_count; ++j) {
-            const nolva_render_node &node = ctx.nodes[schema.member_indices[j]];
-            spread = std::max(spread, std::hypot(node.x - mx, node.y - my));
-            maxr = std::max(maxr, node.radius);
-        }
-        schema.cx = mx;
-        schema.cy = my;
-        schema.ring_radius = std::clamp(spread + maxr + 28, ctx.options.schema_radius,
-                                        ctx.options.schema_radius + 220);
-    }
 }
 
 }  // namespace nolva::cli

@@ -59,7 +59,8 @@ std::string map_help() {
     return "Usage: nolva map SOURCE [options]\n"
            "       nolva map FILE.sql... [options]\n"
            "\n"
-           "Reads the catalog of a live database and draws its map as one SVG image.\n"
+           "Reads the catalog of a live database, or the schema that SQL files build,\n"
+           "and draws its map as one SVG image.\n"
            "\n"
            "SOURCE is a SQLite database file, a PostgreSQL connection string, a\n"
            "MySQL/MariaDB URI or SQL:\n"
@@ -314,7 +315,9 @@ int run_map(std::span<const std::string> args) {
     // Every check that needs no reading comes first: the kind of the files,
     // an output that would replace an input, an unwritable place.
     std::string output = output_name(parsed.value("output"));
-    if (!postgres && !sql) {
+    if (sql) {
+        refuse_output_onto_sources(output, parsed.positional);
+    } else if (!postgres) {
         std::vector<std::string> inputs = {source};
         for (const auto &a : attachments) inputs.push_back(a.path);
         refuse_repeated_inputs(inputs);
@@ -329,13 +332,18 @@ int run_map(std::span<const std::string> args) {
     progress.step("reading catalog");
     Catalog catalog;
     if (sql) {
-        SqlSummary summary;
-        catalog = read_sql_catalog(load_sql_scripts(parsed.positional), sql_options, read, summary);
-        catalog.database = sql_database_name(source);
-        if (summary.guessed && !quiet) {
-            std::fprintf(stderr, "nolva: note: read the SQL as %s (guessed from its content; --dialect sets it)\n",
-                         dialect_name(summary.dialect));
+        std::vector<SqlScript> scripts = load_sql_scripts(parsed.positional);
+        if (sql_options.dialect == SqlDialect::guess) {
+            // Said before reading, so that it explains any failure that follows.
+            sql_options.dialect = guess_sql_dialect(scripts);
+            if (!quiet) {
+                std::fprintf(stderr, "nolva: note: read the SQL as %s (guessed from its content; --dialect sets it)\n",
+                             dialect_name(sql_options.dialect));
+            }
         }
+        SqlSummary summary;
+        catalog = read_sql_catalog(scripts, sql_options, read, summary);
+        catalog.database = sql_database_name(source);
         if (parsed.flag("verbose", false)) std::fputs(sql_summary_text(summary).c_str(), stderr);
     } else if (server) {
         catalog = read_mysql_catalog(*server, read);

@@ -1,6 +1,8 @@
 #include "ring_order.h"
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <map>
 #include <numeric>
 #include <string>
@@ -29,7 +31,7 @@ Adjacency adjacency(uint32_t n, const Keys &keys) {
 // groups first; seats without keys together at the end.
 // `hubs_first` visits a seat's best-connected neighbours first, otherwise
 // its least-connected ones (a second start for the improvement).
-std::vector<uint32_t> connected_order(const Adjacency &adj, bool hubs_first) {
+std::vector<uint32_t> connected_order(const Adjacency &adj, bool hubs_first, uint32_t skip_roots) {
     const uint32_t n = static_cast<uint32_t>(adj.size());
     auto by_degree = [&](uint32_t a, uint32_t b) {
         return adj[a].size() != adj[b].size() ? adj[a].size() > adj[b].size() : a < b;
@@ -40,6 +42,9 @@ std::vector<uint32_t> connected_order(const Adjacency &adj, bool hubs_first) {
     std::vector<uint32_t> seeds(n);
     std::iota(seeds.begin(), seeds.end(), 0u);
     std::stable_sort(seeds.begin(), seeds.end(), by_degree);
+    // Another start: the first seeds move to the back, so that the largest
+    // group's walk begins at a lesser hub.
+    if (skip_roots > 0 && skip_roots < n) std::rotate(seeds.begin(), seeds.begin() + skip_roots, seeds.end());
     std::vector<char> seen(n, 0);
     std::vector<std::vector<uint32_t>> groups;
     std::vector<std::pair<uint32_t, size_t>> stack;  // seat, next neighbour
@@ -229,17 +234,21 @@ private:
 
 std::vector<uint32_t> circular_order(uint32_t n, const Keys &keys, uint64_t work) {
     const Adjacency adj = adjacency(n, keys);
-    if (n < 4) return connected_order(adj, true);
+    if (n < 4) return connected_order(adj, true, 0);
     // A seat walks the whole ring on rings of a few thousand seats; on
     // larger ones it looks a bounded distance either way.
     const uint32_t window = n <= 4000 ? n - 1 : 400;
-    // Two starts, each improved with half the work; the better one wins
-    // (fewer crossings; on a tie the first).
+    // Several starts (walks from the three best-connected seats, visiting
+    // hubs or leaves first; two on large rings), each improved with its
+    // share of the work; the one with fewest crossings wins, on a tie the
+    // earlier.
     std::vector<uint32_t> best;
     uint64_t best_crossings = 0;
-    for (bool hubs_first : {true, false}) {
-        std::vector<uint32_t> order = connected_order(adj, hubs_first);
-        uint64_t budget = work / 2;
+    const uint32_t starts = n <= 4000 ? 6 : 2;
+    for (uint32_t start = 0; start < starts; ++start) {
+        const bool hubs_first = start % 2 == 0;
+        std::vector<uint32_t> order = connected_order(adj, hubs_first, start / 2);
+        uint64_t budget = work / starts;
         Sifter sifter(adj, order, budget);
         for (int round = 0; round < 12 && budget > 0; ++round) {
             if (!sifter.pass(window)) break;
@@ -284,6 +293,42 @@ uint64_t chord_crossings(const std::vector<uint32_t> &order, const Keys &keys) {
     }
     return total;
 }
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPi = 2 * kPi;
+
+// Turns (and if that suits better, mirrors) one schema's circular order so
+// that tables with keys to other schemas face those schemas. Seat p of m
+// sits at angle 2πp/m + phase; turning by r seats adds 2πr/m to every
+// angle, so the agreement of all tables with their pulls is the real part of
+// e^{i2πr/m}·Z with one complex sum Z, best at r ≈ -arg(Z)·m/2π. Neither
+// turning nor mirroring changes which keys of the schema cross.
+void turn_towards_keys(std::vector<uint32_t> &order, const std::vector<size_t> &members,
+                       const std::vector<std::complex<double>> &pull, double phase) {
+    const uint32_t m = static_cast<uint32_t>(order.size());
+    if (m < 2) return;
+    auto sum = [&](const std::vector<uint32_t> &o) {
+        std::complex<double> z = 0;
+        for (uint32_t p = 0; p < m; ++p) {
+            const std::complex<double> u = pull[members[o[p]]];
+            if (u != 0.0) z += std::conj(u) * std::polar(1.0, kTwoPi * p / m + phase);
+        }
+        return z;
+    };
+    std::vector<uint32_t> mirrored(order.rbegin(), order.rend());
+    const std::complex<double> z = sum(order), zm = sum(mirrored);
+    if (std::abs(z) < 1e-9 && std::abs(zm) < 1e-9) return;
+    const bool mirror = std::abs(zm) > std::abs(z) + 1e-9;
+    const std::complex<double> best = mirror ? zm : z;
+    const std::vector<uint32_t> base = mirror ? mirrored : order;
+    const double turns = -std::arg(best) / kTwoPi * m;
+    const int64_t r = ((static_cast<int64_t>(std::llround(turns)) % m) + m) % m;
+    for (uint32_t p = 0; p < m; ++p) order[(p + static_cast<uint64_t>(r)) % m] = base[p];
+}
+
+}  // namespace
 
 std::vector<size_t> ring_order(const Catalog &catalog) {
     // Schemas in order of first appearance, with their relations.
@@ -331,20 +376,33 @@ std::vector<size_t> ring_order(const Catalog &catalog) {
         std::vector<uint32_t> front{first}, back;  // chain = reverse(front) + back
         placed[first] = 1;
         uint32_t left = first, right = first;
+        // Only the schemas with keys to an end can beat the rest, which
+        // have weight 0 and come in catalog order: each step looks at the
+        // two ends' neighbours, so the chain costs the keys between schemas.
+        uint32_t next_free = 0;
+        auto weight_to = [&](uint32_t s, uint32_t end) {
+            auto it = weight[s].find(end);
+            return it == weight[s].end() ? uint64_t{0} : it->second;
+        };
         for (uint32_t step = 1; step < schemas; ++step) {
             uint32_t best = schemas;
             uint64_t best_w = 0;
             bool at_left = false;
-            for (uint32_t s = 0; s < schemas; ++s) {
-                if (placed[s]) continue;
-                auto wl = weight[s].find(left), wr = weight[s].find(right);
-                const uint64_t l = wl == weight[s].end() ? 0 : wl->second;
-                const uint64_t r = wr == weight[s].end() ? 0 : wr->second;
-                if (best == schemas || std::max(l, r) > best_w) {
-                    best = s;
-                    best_w = std::max(l, r);
-                    at_left = l > r;
+            for (uint32_t end : {left, right}) {
+                for (const auto &[s, w] : weight[end]) {
+                    if (placed[s] || w == 0) continue;
+                    const uint64_t l = weight_to(s, left), r = weight_to(s, right);
+                    const uint64_t m = std::max(l, r);
+                    if (m > best_w || (m == best_w && s < best)) {
+                        best = s;
+                        best_w = m;
+                        at_left = l > r;
+                    }
                 }
+            }
+            if (best == schemas) {
+                while (placed[next_free]) ++next_free;
+                best = next_free;
             }
             placed[best] = 1;
             if (at_left) {
@@ -358,12 +416,32 @@ std::vector<size_t> ring_order(const Catalog &catalog) {
         chain.assign(front.rbegin(), front.rend());
         chain.insert(chain.end(), back.begin(), back.end());
     }
+    // Where each schema sits on the big ring: the ring layout puts the k-th
+    // schema at angle 2πk/S - π/2 and its first table at 0.28k - π/2.
+    std::vector<uint32_t> slot(schemas);
+    for (uint32_t k = 0; k < schemas; ++k) slot[chain[k]] = k;
+    // For each table, the sum of the directions in which its keys to other
+    // schemas leave (from its schema's centre towards the other's).
+    std::vector<std::complex<double>> pull(catalog.relations.size());
+    if (schemas > 1) {
+        auto centre = [&](uint32_t k) { return std::polar(1.0, kTwoPi * k / schemas - kPi / 2); };
+        for (const ForeignKey &fk : catalog.foreign_keys) {
+            if (fk.from >= schema_of.size() || fk.to >= schema_of.size()) continue;
+            const uint32_t a = slot[schema_of[fk.from]], b = slot[schema_of[fk.to]];
+            if (a == b) continue;
+            const std::complex<double> towards = centre(b) - centre(a);
+            pull[fk.from] += towards / std::abs(towards);
+            pull[fk.to] -= towards / std::abs(towards);
+        }
+    }
     std::vector<size_t> out;
     out.reserve(catalog.relations.size());
-    for (uint32_t s : chain) {
-        const std::vector<uint32_t> order =
-            circular_order(static_cast<uint32_t>(members[s].size()), inner[s]);
-        for (uint32_t k : order) out.push_back(members[s][k]);
+    for (uint32_t k = 0; k < schemas; ++k) {
+        const uint32_t s = chain[k];
+        const uint32_t m = static_cast<uint32_t>(members[s].size());
+        std::vector<uint32_t> order = circular_order(m, inner[s]);
+        turn_towards_keys(order, members[s], pull, 0.28 * k - kPi / 2);
+        for (uint32_t k2 : order) out.push_back(members[s][k2]);
     }
     return out;
 }

@@ -95,7 +95,9 @@ struct TypeInfo {
     bool serial = false;  // serial types: an integer that is NOT NULL
 };
 
-TypeInfo format_type(const JsonValue &type) {
+// `type_schema(name)`: the schema of a user-defined type named without one,
+// found along the search_path, or empty when the statements created none.
+TypeInfo format_type(const JsonValue &type, const std::function<std::string(const std::string &)> &type_schema) {
     std::vector<std::string> names = strings_of(type["names"]);
     std::vector<int64_t> mods = typmods_of(type);
     TypeInfo info;
@@ -106,6 +108,8 @@ TypeInfo format_type(const JsonValue &type) {
         else if (last == "bigserial" || last == "serial8") info = {"bigint", true};
         else if (last == "smallserial" || last == "serial2") info = {"smallint", true};
         else if (auto b = builtin_type(last, mods)) info.text = *b;
+        else if (std::string schema = type_schema(last); !schema.empty())
+            info.text = with_mods(quote_if_needed(schema) + "." + quote_if_needed(last), mods);
         else info.text = with_mods(quote_if_needed(last), mods);
     } else if (names.size() == 2 && names[0] == "pg_catalog") {
         auto b = builtin_type(last, mods);
@@ -138,6 +142,7 @@ struct PgRelation {
     std::string comment;
     bool has_comment = false;
     uint32_t indexes = 0;
+    long primary_key = -1;  // its primary key among the constraints
 
     int find(const std::string &column) const {
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -180,6 +185,10 @@ using Scope = std::vector<std::pair<std::string, std::vector<PgColumn>>>;
 
 class PgModel {
 public:
+    PgModel() = default;
+    PgModel(const PgModel &) = delete;  // type_schema_ refers to this model
+    PgModel &operator=(const PgModel &) = delete;
+
     SqlSummary *summary = nullptr;
 
     // Applies one parsed statement; throws StatementError.
@@ -197,11 +206,18 @@ public:
         if (kind == "CommentStmt") return comment(node);
         if (kind == "VariableSetStmt") return set_variable(node);
         if (kind == "SelectStmt" && set_config(node)) return;
+        if (kind == "CreateEnumStmt" || kind == "CreateRangeStmt") return create_type(strings_of(node["typeName"]));
+        if (kind == "CreateDomainStmt") return create_type(strings_of(node["domainname"]));
+        if (kind == "CompositeTypeStmt") {
+            const JsonValue &range = node["typevar"];
+            return create_type({creation_schema(range), range["relname"].text()});
+        }
         ignore(kind);
     }
 
     Catalog catalog(const ReadOptions &read) const {
         Catalog out;
+        out.schemas.assign(schemas_.begin(), schemas_.end());
         std::vector<long> drawn(rels_.size(), -1);
         std::vector<size_t> order;
         for (size_t i = 0; i < rels_.size(); ++i) {
@@ -278,6 +294,28 @@ private:
 
     // ------------------------------------------------------ names
 
+    void create_type(std::vector<std::string> names) {
+        if (names.empty()) return;
+        std::string schema = names.size() >= 2 ? names[names.size() - 2] : "";
+        if (schema.empty()) {
+            for (const auto &s : search_path_) {
+                if (s != "pg_catalog" && s != "$user" && s != "pg_temp") {
+                    schema = s;
+                    break;
+                }
+            }
+        }
+        types_.insert((schema.empty() ? std::string("public") : schema) + '\0' + names.back());
+        applied();
+    }
+
+    std::string find_type_schema(const std::string &name) const {
+        for (const auto &s : search_path_) {
+            if (types_.count(s + '\0' + name)) return s;
+        }
+        return {};
+    }
+
     std::string creation_schema(const JsonValue &range) const {
         const std::string &schema = range["schemaname"].text();
         if (!schema.empty()) return schema;
@@ -340,10 +378,9 @@ private:
     }
 
     std::vector<std::string> primary_key_of(size_t rel) const {
-        for (const auto &con : constraints_) {
-            if (!con.dropped && con.rel == rel && con.type == 'p') return con.columns;
-        }
-        return {};
+        long key = rels_[rel].primary_key;
+        if (key < 0 || constraints_[static_cast<size_t>(key)].dropped) return {};
+        return constraints_[static_cast<size_t>(key)].columns;
     }
 
     void rename_relation(size_t rel, const std::string &schema, const std::string &name) {
@@ -367,6 +404,7 @@ private:
         r.schema = schema;
         r.name = name;
         r.kind = kind;
+        schemas_.insert(schema);
         rels_.push_back(std::move(r));
         by_name_[schema + '\0' + name] = rels_.size() - 1;
         return rels_.size() - 1;
@@ -380,7 +418,7 @@ private:
             if (if_not_exists) return;
             throw StatementError{"column " + quote_if_needed(name) + " already exists", def["location"].integer()};
         }
-        TypeInfo type = format_type(def["typeName"]);
+        TypeInfo type = format_type(def["typeName"], type_schema_);
         PgColumn col;
         col.name = name;
         col.type = type.text;
@@ -420,6 +458,7 @@ private:
                     int col = rels_[rel].find(name);
                     if (col >= 0) rels_[rel].columns[static_cast<size_t>(col)].not_null = true;
                 }
+                rels_[rel].primary_key = static_cast<long>(constraints_.size());
             }
             ++rels_[rel].indexes;
             constraints_.push_back(std::move(c));
@@ -489,6 +528,7 @@ private:
 
     void create_schema(const JsonValue &stmt) {
         const std::string &name = stmt["schemaname"].text();
+        schemas_.insert(name);
         // CREATE SCHEMA s CREATE TABLE ...: the elements are created in s.
         if (!stmt["schemaElts"].items().empty()) {
             std::vector<std::string> saved = search_path_;
@@ -578,7 +618,7 @@ private:
         } else if (!expr["TypeCast"].is_null()) {
             const JsonValue &cast = expr["TypeCast"];
             PgColumn inner = expression(cast["arg"], scope);
-            out.type = format_type(cast["typeName"]).text;
+            out.type = format_type(cast["typeName"], type_schema_).text;
             std::vector<std::string> names = strings_of(cast["typeName"]["names"]);
             out.name = !cast["arg"]["ColumnRef"].is_null() || !cast["arg"]["FuncCall"].is_null()
                            ? inner.name
@@ -780,7 +820,7 @@ private:
             } else if (sub == "AT_AlterColumnType") {
                 if (need_column()) {
                     rels_[rel].columns[static_cast<size_t>(col)].type =
-                        format_type(cmd["def"]["ColumnDef"]["typeName"]).text;
+                        format_type(cmd["def"]["ColumnDef"]["typeName"], type_schema_).text;
                 }
             } else if (sub == "AT_AttachPartition") {
                 size_t part = require(cmd["def"]["PartitionCmd"]["name"]);
@@ -803,6 +843,7 @@ private:
         const std::string &new_name = stmt["newname"].text();
         if (type == "OBJECT_SCHEMA") {
             const std::string &old_name = stmt["subname"].text();
+            if (schemas_.erase(old_name)) schemas_.insert(new_name);
             for (size_t i = 0; i < rels_.size(); ++i) {
                 if (!rels_[i].dropped && rels_[i].schema == old_name) rename_relation(i, new_name, rels_[i].name);
             }
@@ -867,6 +908,7 @@ private:
             if (stmt["missing_ok"].boolean()) return applied();
             require(stmt["relation"]);
         }
+        schemas_.insert(stmt["newschema"].text());
         rename_relation(static_cast<size_t>(found), stmt["newschema"].text(), rels_[static_cast<size_t>(found)].name);
         applied();
     }
@@ -889,6 +931,7 @@ private:
         if (type == "OBJECT_SCHEMA") {
             for (const auto &object : stmt["objects"].items()) {
                 const std::string &schema = object["String"]["sval"].text();
+                schemas_.erase(schema);
                 for (size_t i = 0; i < rels_.size(); ++i) {
                     if (!rels_[i].dropped && rels_[i].schema == schema) drop_relation(i);
                 }
@@ -1026,6 +1069,11 @@ private:
     std::unordered_map<std::string, size_t> by_name_;   // schema \0 name -> relation
     std::unordered_map<std::string, size_t> indexes_;   // schema \0 index -> its table
     std::vector<std::string> search_path_ = {"$user", "public"};
+    std::set<std::string> schemas_ = {"public"};
+    std::set<std::string> types_;  // schema \0 name of the types the statements created
+    std::function<std::string(const std::string &)> type_schema_ = [this](const std::string &name) {
+        return find_type_schema(name);
+    };  // every schema there is, as a server always has public
 };
 
 // ---------------------------------------------------------------- parsing
@@ -1069,15 +1117,42 @@ std::vector<Span> split_statements(const std::string &text) {
     return spans;
 }
 
-// Blanks out psql meta-commands: a line that starts with a backslash
-// between two statements (such as the \restrict lines that pg_dump writes)
-// is for psql, not for the server. Strings, quoted names, dollar-quoted
+// The words of a statement's text, lower-cased, for the few keyword checks
+// that the lexer below needs (identifiers in quotes are not words here).
+std::vector<std::string> plain_words(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (!word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+// True for "COPY ... FROM stdin", whose data lines follow the statement up
+// to a line "\.".
+bool copies_from_stdin(std::string_view statement) {
+    std::vector<std::string> words = plain_words(statement);
+    return words.size() >= 3 && words.front() == "copy" && words.back() == "stdin" &&
+           words[words.size() - 2] == "from";
+}
+
+// Blanks out what is for psql rather than the server: meta-commands (a line
+// that starts with a backslash between two statements, such as the
+// \restrict lines that pg_dump writes) and the data lines that follow a
+// COPY ... FROM stdin up to "\.". Strings, quoted names, dollar-quoted
 // bodies and comments are stepped over, so a backslash inside them stays.
-// Offsets are kept: every blanked byte becomes a space. Returns how many
-// lines were blanked.
-size_t blank_meta_commands(std::string &text) {
-    size_t count = 0;
+// Offsets are kept: every blanked byte becomes a space. Counts the
+// meta-commands and the data blocks blanked.
+void blank_psql_parts(std::string &text, size_t &meta_commands, size_t &data_blocks) {
+    size_t &count = meta_commands;
     bool between = true;  // no part of a statement seen since the last ';'
+    size_t statement_begin = 0;
     size_t i = 0;
     const size_t n = text.size();
     auto line_start = [&](size_t at) { return at == 0 || text[at - 1] == '\n'; };
@@ -1104,6 +1179,7 @@ size_t blank_meta_commands(std::string &text) {
             }
         } else if (c == '\'' || c == '"') {
             bool escapes = c == '\'' && i > 0 && (text[i - 1] == 'E' || text[i - 1] == 'e');
+            if (between) statement_begin = i;
             between = false;
             ++i;
             while (i < n) {
@@ -1125,6 +1201,7 @@ size_t blank_meta_commands(std::string &text) {
             while (j < n && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) ++j;
             bool tag = j < n && text[j] == '$' && !(i > 0 && (std::isalnum(static_cast<unsigned char>(text[i - 1])) ||
                                                               text[i - 1] == '_'));
+            if (between) statement_begin = i;
             between = false;
             if (!tag || (j > i + 1 && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
                 ++i;  // $1 and the like
@@ -1136,13 +1213,37 @@ size_t blank_meta_commands(std::string &text) {
         } else {
             if (c == ';') {
                 between = true;
+                if (copies_from_stdin(std::string_view(text).substr(statement_begin, i - statement_begin))) {
+                    // The data starts on the next line and ends with "\.".
+                    size_t line = text.find('\n', i);
+                    size_t at = line == std::string::npos ? n : line + 1;
+                    while (at < n) {
+                        size_t end = text.find('\n', at);
+                        if (end == std::string::npos) end = n;
+                        size_t length = end - at;
+                        bool last = text.compare(at, 2, "\\.") == 0 &&
+                                    (length == 2 || (length == 3 && text[at + 2] == '\r'));
+                        for (size_t k = at; k < end; ++k) text[k] = ' ';
+                        at = end + 1;
+                        if (last) break;
+                    }
+                    ++data_blocks;
+                    i = std::min(at, n);
+                    continue;
+                }
             } else if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f')) {
+                if (between) statement_begin = i;
                 between = false;
             }
             ++i;
         }
     }
-    return count;
+}
+
+size_t blank_meta_commands(std::string &text) {
+    size_t meta = 0, data = 0;
+    blank_psql_parts(text, meta, data);
+    return meta;
 }
 
 // One statement parsed: its node kind and tree, or the parser's error.
@@ -1174,10 +1275,11 @@ Parsed parse_statement(const std::string &sql) {
 template <typename Each>
 void for_each_statement(const SqlScript &script, const SqlOptions &options, SqlSummary &summary, Each each) {
     std::string text = script.text;
-    if (size_t meta = blank_meta_commands(text)) {
-        summary.ignored["psql meta-commands"] += meta;
-        summary.statements += meta;
-    }
+    size_t meta = 0, data = 0;
+    blank_psql_parts(text, meta, data);
+    if (meta) summary.ignored["psql meta-commands"] += meta;
+    if (data) summary.ignored["COPY data blocks"] += data;
+    summary.statements += meta;
     for (const Span &span : split_statements(text)) {
         size_t start = statement_start(text, span.begin);
         if (start >= span.end) continue;
@@ -1225,13 +1327,22 @@ SqlDialect guess_sql_dialect(const std::vector<SqlScript> &scripts) {
     static const std::set<std::string> shared = {"CreateStmt", "ViewStmt", "IndexStmt", "InsertStmt", "DropStmt",
                                                  "TransactionStmt", "SelectStmt", "UpdateStmt", "DeleteStmt",
                                                  "CreateTrigStmt", "RenameStmt", "AlterTableStmt"};
-    size_t postgres = 0, sqlite = 0;
+    // The first statements tell: a dump or a migration shows its dialect
+    // early, and a long file is not parsed twice. Only the beginning of
+    // each file is looked at.
+    constexpr size_t enough = 500;
+    size_t postgres = 0, sqlite = 0, seen = 0;
+    constexpr size_t prefix = 256 * 1024;
     for (const auto &script : scripts) {
-        std::string text = script.text;
+        bool cut = script.text.size() > prefix;
+        std::string text = script.text.substr(0, prefix);
         blank_meta_commands(text);
-        for (const Span &span : split_statements(text)) {
+        std::vector<Span> spans = split_statements(text);
+        if (cut && !spans.empty()) spans.pop_back();  // may end mid-statement
+        for (const Span &span : spans) {
             size_t start = statement_start(text, span.begin);
             if (start >= span.end) continue;
+            if (++seen > enough) break;
             Parsed parsed = parse_statement(text.substr(start, span.end - start));
             if (!parsed.error.empty()) {
                 ++sqlite;

@@ -175,6 +175,24 @@ std::vector<SqlScript> load_sql_scripts(const std::vector<std::string> &sources)
     return scripts;
 }
 
+void refuse_output_onto_sources(const std::string &output, const std::vector<std::string> &sources) {
+    struct stat out {};
+    if (output.empty() || output == "-" || ::stat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode)) return;
+    for (const auto &source : sources) {
+        if (source == "-") continue;
+        struct stat st {};
+        if (::stat(source.c_str(), &st) != 0) continue;
+        std::vector<std::string> files = S_ISDIR(st.st_mode) ? folder_scripts(source) : std::vector{source};
+        for (const auto &file : files) {
+            struct stat f {};
+            if (::stat(file.c_str(), &f) == 0 && f.st_dev == out.st_dev && f.st_ino == out.st_ino) {
+                throw Failure(output + ": is the SQL file " + file + " that the map is drawn from; "
+                              "the map would replace it (choose another output)");
+            }
+        }
+    }
+}
+
 const char *dialect_name(SqlDialect dialect) {
     switch (dialect) {
         case SqlDialect::sqlite: return "SQLite";

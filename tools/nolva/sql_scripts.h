@@ -44,6 +44,11 @@ struct SqlSummary {
 // in ".sql", or a folder that holds such files.
 bool is_sql_source(const std::string &source);
 
+// Throws Failure when `output` names one of the SQL files of `sources` (the
+// same file, by device and inode, whatever the spelling): the map would
+// replace the schema it is drawn from.
+void refuse_output_onto_sources(const std::string &output, const std::vector<std::string> &sources);
+
 // Reads the scripts in order; a folder gives its "*.sql" files in name
 // order, "-" standard input. Throws Failure for what cannot be read.
 std::vector<SqlScript> load_sql_scripts(const std::vector<std::string> &sources);

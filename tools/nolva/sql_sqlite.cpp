@@ -31,6 +31,9 @@ constexpr const char *harmless_pragmas[] = {
 struct Screening {
     std::string refusal;     // set: the statement is refused with this reason
     bool touches_data = false;
+    bool writes_schema_table = false;  // a write to sqlite_schema, sqlite_stat1 and the like
+    bool defines = false;              // CREATE, DROP or ALTER of something
+    bool leave_aside = false;          // a pragma that dumps write and a schema does not need
     bool selects = false;
     bool transaction = false;
     void reset() { *this = Screening{}; }
@@ -57,13 +60,24 @@ int authorize(void *state, int action, const char *arg1, const char *arg2, const
             for (const char *name : harmless_pragmas) {
                 if (equals_nocase(arg1, name)) return SQLITE_OK;
             }
+            // .dump writes virtual tables straight into the schema table
+            // under this pragma; both statements are left aside.
+            if (equals_nocase(arg1, "writable_schema")) {
+                s.leave_aside = true;
+                return SQLITE_OK;
+            }
             s.refusal = std::string("PRAGMA ") + (arg1 ? arg1 : "") + " is refused in a schema file";
             return SQLITE_DENY;
         case SQLITE_INSERT:
         case SQLITE_UPDATE:
         case SQLITE_DELETE:
-            // The schema table itself changes with every CREATE and DROP.
-            if (arg1 && std::strncmp(arg1, "sqlite_", 7) != 0) s.touches_data = true;
+            // The schema table itself changes with every CREATE and DROP;
+            // written by itself it is data like any other.
+            if (arg1 && std::strncmp(arg1, "sqlite_", 7) != 0) {
+                s.touches_data = true;
+            } else {
+                s.writes_schema_table = true;
+            }
             return SQLITE_OK;
         case SQLITE_SELECT:
             s.selects = true;
@@ -73,6 +87,10 @@ int authorize(void *state, int action, const char *arg1, const char *arg2, const
             s.transaction = true;
             return SQLITE_OK;
         default:
+            if ((action >= SQLITE_CREATE_INDEX && action <= SQLITE_DROP_VIEW) || action == SQLITE_ALTER_TABLE ||
+                action == SQLITE_CREATE_VTABLE || action == SQLITE_DROP_VTABLE) {
+                s.defines = true;
+            }
             return SQLITE_OK;
     }
 }
@@ -142,7 +160,9 @@ Catalog read_sqlite_scripts(const std::vector<SqlScript> &scripts, const SqlOpti
             }
             sqlite3_stmt *stmt = nullptr;
             const char *tail = nullptr;
-            rc = sqlite3_prepare_v2(db, text.c_str() + start, static_cast<int>(text.size() - start), &stmt, &tail);
+            // Given a length, SQLite copies all the rest of the text first:
+            // quadratic on a long file. The text ends with a NUL anyway.
+            rc = sqlite3_prepare_v2(db, text.c_str() + start, -1, &stmt, &tail);
             if (rc != SQLITE_OK) {
                 int at = sqlite3_error_offset(db);
                 std::string message = screening.refusal.empty() ? sqlite3_errmsg(db) : screening.refusal;
@@ -157,8 +177,9 @@ Catalog read_sqlite_scripts(const std::vector<SqlScript> &scripts, const SqlOpti
             size_t next = static_cast<size_t>(tail - text.c_str());
             ++summary.statements;
             bool query = screening.selects && sqlite3_stmt_readonly(stmt) && !screening.transaction;
-            if (screening.touches_data || query) {
-                ++summary.ignored[screening.touches_data ? "data changes" : "queries"];
+            bool data = screening.touches_data || (screening.writes_schema_table && !screening.defines);
+            if (data || query || screening.leave_aside) {
+                ++summary.ignored[data ? "data changes" : query ? "queries" : "pragmas"];
                 sqlite3_finalize(stmt);
                 offset = next;
                 continue;
@@ -185,6 +206,7 @@ Catalog read_sqlite_scripts(const std::vector<SqlScript> &scripts, const SqlOpti
     sqlite3_progress_handler(db, 0, nullptr, nullptr);
 
     Catalog catalog;
+    catalog.schemas = {"main"};
     ReadOptions schema_only = read;
     schema_only.count_rows = false;
     schema_only.sizes = false;

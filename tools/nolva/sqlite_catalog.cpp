@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 #include "errors.h"
+#include "input_file.h"
 #include "progress.h"
 #include "readers.h"
 
@@ -101,8 +102,9 @@ std::string inspect_file(const std::string &path) {
         if (err == EACCES) throw Failure(path + ": permission denied on its directory");
         throw Failure(path + ": " + errno_cause(err));
     }
-    if (S_ISDIR(st.st_mode)) throw Failure(path + ": is a directory, not a SQLite database file");
-    if (!S_ISREG(st.st_mode)) throw Failure(path + ": not a regular file, not a SQLite database file");
+    // The same checks as before any reading (a file that changed since is
+    // caught here), then what only opening tells.
+    require_database_file(path);
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         int err = errno;
@@ -114,9 +116,12 @@ std::string inspect_file(const std::string &path) {
     ::close(fd);
     bool wal_mode = got == static_cast<ssize_t>(sizeof header) &&
                     std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 && header[19] == 2;
-    if (!wal_mode) return "?mode=ro";
     off_t wal_size = 0;
-    if (!exists(path + "-wal", &wal_size) || wal_size == 0) return "?mode=ro&immutable=1";
+    bool wal_file = exists(path + "-wal", &wal_size) && wal_size > 0;
+    // A main file still without its first page may have all of it in the WAL.
+    bool header_in_wal = got < static_cast<ssize_t>(sizeof header) && wal_file;
+    if (!wal_mode && !header_in_wal) return "?mode=ro";
+    if (!wal_file) return "?mode=ro&immutable=1";
     if (!exists(path + "-shm")) throw Failure(path + ": " + needs_recovery);
     return "?mode=ro";
 }
