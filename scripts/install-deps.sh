@@ -22,6 +22,7 @@ build_packages=(
   libpq-dev                                   # the PostgreSQL reader
   libpg-query-dev                             # PostgreSQL's parser, for SQL files in that dialect
   libmariadb-dev                              # the MySQL/MariaDB reader (Connector/C)
+  zlib1g-dev                                  # the viewer page packs its map with gzip
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks

@@ -1,12 +1,16 @@
 // Writes maps for the viewer's browser tests and measurements, drawn by the
 // library itself and wrapped into the viewer page:
 //
-//   nolva_test_map --tables N [--seed S] [--svg] -o FILE   a synthetic database
+//   nolva_test_map --tables N [--seed S] [--hubs] [--svg] -o FILE   a synthetic database
 //   nolva_test_map --hostile [--svg] -o FILE              names built to break pages
 //
 // The synthetic database has a dozen schemas, tables of 3 to 16 columns with
 // statistics, and about one and a half foreign keys per table, most of them
-// within a schema; every eighth key is an inferred one.
+// within a schema; every eighth key is an inferred one. With --hubs the first
+// two tables become `users` and `tenants`, referenced (through a `user_id`
+// or `tenant_id` column) by about a third and a tenth of all tables, a third
+// of those keys inferred: the shape of a real schema, whose hubs are what
+// close-up views and selections have to cope with.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +66,7 @@ struct Random {
     bool chance(unsigned percent) { return below(100) < percent; }
 };
 
-Database synthetic(size_t count, uint64_t seed) {
+Database synthetic(size_t count, uint64_t seed, bool hubs) {
     static const char *const schemas[] = {"sales", "billing", "inventory", "crm", "hr", "audit",
                                           "logistics", "catalog", "support", "finance", "ops", "web"};
     static const char *const nouns[] = {"orders", "invoices", "items", "events", "accounts", "notes",
@@ -113,6 +117,26 @@ Database synthetic(size_t count, uint64_t seed) {
             if (!key.inferred) key.on_delete = rng.chance(50) ? "CASCADE" : "RESTRICT";
             db.keys.push_back(key);
             db.tables[i].fk_count++;
+        }
+    }
+    if (hubs && count > 2) {
+        db.tables[0].name = "users";
+        db.tables[1].name = "tenants";
+        for (size_t i = 2; i < count; ++i) {
+            for (size_t hub = 0; hub < 2; ++hub) {
+                if (!rng.chance(hub == 0 ? 35 : 10)) continue;
+                Table &t = db.tables[i];
+                Column col;
+                col.name = hub == 0 ? "user_id" : "tenant_id";
+                col.type = "bigint";
+                col.fk = true;
+                col.distinct = static_cast<int64_t>(rng.below(100000));
+                t.columns.push_back(col);
+                Key key{i, hub, col.name, "id", "", rng.chance(33)};
+                if (!key.inferred) key.on_delete = "CASCADE";
+                db.keys.push_back(key);
+                t.fk_count++;
+            }
         }
     }
     return db;
@@ -204,7 +228,7 @@ std::string draw(const Database &db) {
 }
 
 int usage() {
-    std::cerr << "usage: nolva_test_map (--tables N [--seed S] | --hostile) [--svg] -o FILE\n";
+    std::cerr << "usage: nolva_test_map (--tables N [--seed S] [--hubs] | --hostile) [--svg] -o FILE\n";
     return 2;
 }
 
@@ -213,20 +237,21 @@ int usage() {
 int main(int argc, char **argv) {
     size_t tables = 0;
     uint64_t seed = 1;
-    bool evil = false, bare_svg = false;
+    bool evil = false, bare_svg = false, hubs = false;
     std::string output;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--tables" && i + 1 < argc) tables = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--hostile") evil = true;
+        else if (arg == "--hubs") hubs = true;
         else if (arg == "--svg") bare_svg = true;
         else if (arg == "-o" && i + 1 < argc) output = argv[++i];
         else return usage();
     }
     if (output.empty() || (tables == 0) == !evil) return usage();
 
-    std::string svg = draw(evil ? hostile() : synthetic(tables, seed));
+    std::string svg = draw(evil ? hostile() : synthetic(tables, seed, hubs));
     if (svg.empty()) return 1;
     std::string title = evil ? "hostile <names> & \"quotes\"" : std::to_string(tables) + " tables";
     std::ofstream out(output, std::ios::binary | std::ios::trunc);

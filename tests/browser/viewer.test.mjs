@@ -28,6 +28,9 @@ const files = {
   edited: join(artifacts, 'shop-edited.html'),
   bare: join(artifacts, 'shop-bare.html'),
   hostile: join(artifacts, 'hostile.html'),
+  selfRef: join(artifacts, 'shop-self.html'),
+  listOnly: join(artifacts, 'hostile-list-only.html'),
+  hubs: join(artifacts, 'hubs.html'),
   large: join(artifacts, 'large.html'),
 };
 
@@ -110,14 +113,32 @@ before(async () => {
   run(nolva, ['map', ...source, '--html', '-o', files.html]);
   run(nolva, ['view', files.svg, '-o', files.viewed]);
   run(nolva, ['map', ...source, '--no-data-attributes', '--no-titles', '--no-schema-rings', '--html', '-o', files.bare]);
-  // A map that passed through another tool and picked up a comment: it can
-  // no longer travel as a data block and goes into the page as markup.
+  // A map that passed through another tool and picked up a comment: the
+  // page carries it whole rather than cut into drawing and orbits.
   const svg = readFileSync(files.svg, 'utf8');
   const edited = join(artifacts, 'shop-edited.svg');
   writeFileSync(edited, svg.replace('</desc>\n', '</desc>\n  <!-- checked by hand -->\n'));
   run(nolva, ['view', edited, '-o', files.edited]);
+  // A table referencing itself, its key drawn as a curve.
+  const selfRef = join(artifacts, 'shop-self.svg');
+  const orders = attributes(svg.match(/<g class="system-node-wrap" data-table="orders" data-schema="main"[^>]*>\s*<circle[^>]*>/)[0].replace(/^.*<circle/s, '<circle'));
+  const [cx, cy, r] = [Number(orders.cx), Number(orders.cy), Number(orders.r)];
+  writeFileSync(selfRef, svg.replace('<g id="fk_edges">\n', '<g id="fk_edges">\n' +
+    '    <g class="system-edge-wrap" data-fk-from="main.orders" data-fk-to="main.orders" data-fk-columns="parent_id->id"' +
+    ' data-fk-type="declared" data-relationship-kind="direct">\n' +
+    `      <path class="call" d="M ${cx} ${cy - r} C ${cx + 3 * r} ${cy - 3 * r} ${cx + 3 * r} ${cy + 3 * r} ${cx} ${cy + r}"/>\n` +
+    '    </g>\n'));
+  run(nolva, ['view', selfRef, '-o', files.selfRef]);
   run(testMap, ['--hostile', '-o', files.hostile]);
+  // The hostile map without its column groups, as --no-columns draws it:
+  // only the compact column list names the columns.
+  const hostileSvg = join(artifacts, 'hostile.svg');
+  run(testMap, ['--hostile', '--svg', '-o', hostileSvg]);
+  const listOnly = join(artifacts, 'hostile-list-only.svg');
+  writeFileSync(listOnly, readFileSync(hostileSvg, 'utf8').replace(/\n    <g class="system-column-wrap"[\s\S]*?\n    <\/g>/g, ''));
+  run(nolva, ['view', listOnly, '-o', files.listOnly]);
   run(testMap, ['--tables', '800', '-o', files.large]);
+  run(testMap, ['--tables', '400', '--hubs', '-o', files.hubs]);
   shop = parseMap(svg);
   browser = await launch();
 });
@@ -129,6 +150,13 @@ after(async () => {
 // ------------------------------------------------------------------- tests
 
 test('the example map opens fitted to the window, offline and without errors, in every embedding', async () => {
+  // The status line counts relations by kind, as the map's tables say.
+  const words = { table: 'table', view: 'view', materialized_view: 'materialized view', foreign_table: 'foreign table' };
+  const kinds = new Map();
+  for (const t of shop.tables) kinds.set(words[t['data-table-type']], (kinds.get(words[t['data-table-type']]) ?? 0) + 1);
+  assert.ok(kinds.size > 1, 'the example has views or foreign tables');
+  const relations = `${shop.tables.length} relations: ` +
+    [...kinds].map(([word, n]) => `${n} ${word}${n === 1 ? '' : 's'}`).join(', ');
   for (const file of [files.html, files.viewed, files.edited]) {
     const { page, faults } = await open(file);
     const s = await state(page);
@@ -141,7 +169,7 @@ test('the example map opens fitted to the window, offline and without errors, in
     assert.ok(s.view.fitted);
     const box = await page.locator('#nv-viewport .bg').boundingBox();
     assert.ok(box.width <= 1280 && box.height <= 800 && (box.width > 1200 || box.height > 750), JSON.stringify(box));
-    assert.match(await page.locator('#nv-counts').textContent(), new RegExp(`^${shop.tables.length} tables`));
+    assert.ok((await page.locator('#nv-counts').textContent()).startsWith(relations), relations);
     if (file === files.html) await page.screenshot({ path: join(artifacts, 'example.png') });
     await page.close();
   }
@@ -235,7 +263,10 @@ test('a schema toggle hides its tables and keys; a click on a ring selects the s
     const shown = (el) => { const box = el.getBoundingClientRect(); return box.width > 0 || box.height > 0; };
     return {
       tables: [...document.querySelectorAll('#table_nodes g.system-node-wrap')].filter(shown).map((e) => e.dataset.schema),
-      labels: [...document.querySelectorAll('#table_nodes text.hash')].filter(shown).length,
+      // Names of the shown tables, by schema (a name overlapping a more
+      // important one is left out).
+      labels: [...document.querySelectorAll('#table_nodes text.hash')].filter(shown)
+        .map((e) => e.parentNode.querySelector('g.system-node-wrap').dataset.schema),
       keys: [...document.querySelectorAll('#fk_edges > g')].filter(shown).map((e) => [e.dataset.fkFrom, e.dataset.fkTo]),
     };
   });
@@ -245,7 +276,7 @@ test('a schema toggle hides its tables and keys; a click on a ring selects the s
   let seen = await visible();
   assert.equal(seen.tables.length, shop.tables.filter((t) => t['data-schema'] !== 'billing').length);
   assert.ok(!seen.tables.includes('billing'));
-  assert.equal(seen.labels, seen.tables.length);
+  assert.ok(!seen.labels.includes('billing') && seen.labels.length >= seen.tables.length - 3, JSON.stringify(seen.labels));
   assert.deepEqual(seen.keys.length, shop.keys.filter((k) => !billing(k['data-fk-from']) && !billing(k['data-fk-to'])).length);
   assert.ok(seen.keys.every(([from, to]) => !billing(from) && !billing(to)));
   await page.waitForFunction(() => location.hash.includes('hide=billing'));
@@ -412,6 +443,9 @@ test('a large map draws column orbits only close up, and only where it is looked
   const s = await state(page);
   assert.equal(s.detail.columns, true);
   const name = s.selection.name;
+  await page.waitForFunction((n) => document.querySelectorAll(`#nv-overlay .system-column-wrap[data-table="${n}"]`).length > 0,
+    name, { timeout: 5000 });
+  await settle(page);
   const own = await page.evaluate((n) => ({
     drawn: document.querySelectorAll(`#table_nodes .system-column-wrap[data-table="${n}"]`).length,
     overlay: document.querySelectorAll(`#nv-overlay .system-column-wrap[data-table="${n}"]`).length,
@@ -433,26 +467,28 @@ test('on a large map a search jump shows the found table at once and fills in th
   // Per table: whether its wrap and its name label are drawn, and where its
   // centre is on screen.
   const tables = () => page.evaluate(() => {
-    const v = window.nolvaViewer.view;
-    const drawn = (el) => el !== null && getComputedStyle(el).display !== 'none';
-    return [...document.querySelectorAll('#table_nodes > g.system-node-wrap')].map((head) => {
-      let label = null;
-      for (let el = head.nextElementSibling; el && !el.matches('g.system-node-wrap'); el = el.nextElementSibling) {
-        if (el.matches('text.hash')) label = el;
-      }
-      const c = head.querySelector('circle');
+    const shown = (el) => el !== null && el.isConnected && getComputedStyle(el).display !== 'none';
+    const runs = new Map([...document.querySelectorAll('#table_nodes g.system-node-wrap')]
+      .map((head) => [head.dataset.table, head.parentNode]));
+    return window.nolvaViewer.tables().map((t) => {
+      const at = window.nolvaViewer.locate(t.schema, t.name);
+      const run = runs.get(t.name) ?? null;
       return {
-        name: head.dataset.table,
-        x: Number(c.getAttribute('cx')) * v.k + v.tx,
-        y: Number(c.getAttribute('cy')) * v.k + v.ty,
-        head: drawn(head),
-        label: drawn(label),
+        name: t.name,
+        x: at.x,
+        y: at.y,
+        head: t.drawn && shown(run.querySelector('g.system-node-wrap')),
+        // In the document (its display then only says whether it would
+        // overlap a more important name).
+        label: t.drawn && run.querySelector('text.hash') !== null,
       };
     });
   });
   const onScreen = (t) => t.x > 0 && t.x < 1280 && t.y > 0 && t.y < 800;
   const farOff = (t) => t.x < -3000 || t.x > 4300 || t.y < -2500 || t.y > 3300;
-  assert.ok((await tables()).every((t) => t.head && !t.label), 'from afar: every table, no labels');
+  // From afar the canvas draws the tables; none of their elements is in the document.
+  assert.ok((await tables()).every((t) => !t.head && !t.label), 'from afar: no table elements');
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('nv-far')).display), 'block');
 
   await page.keyboard.press('/');
   await page.keyboard.type('sales.');
@@ -462,7 +498,9 @@ test('on a large map a search jump shows the found table at once and fills in th
   const found = (await tables()).find((t) => t.name === name);
   assert.ok(found.head && found.label && onScreen(found), JSON.stringify(found));
   assert.equal(await page.locator(`#nv-overlay g.system-node-wrap[data-table="${name}"]`).count(), 1);
-  assert.ok(await page.locator(`#nv-overlay .system-column-wrap[data-table="${name}"]`).count() >= 3);
+  // Its column orbits follow as soon as their block is unpacked.
+  await page.waitForFunction((n) => document.querySelectorAll(`#nv-overlay .system-column-wrap[data-table="${n}"]`).length >= 3,
+    name, { timeout: 5000 });
 
   // Shortly after, every table in the window is drawn with its name, and the
   // tables far outside it have left the drawing.
@@ -476,5 +514,413 @@ test('on a large map a search jump shows the found table at once and fills in th
   assert.deepEqual(seen.filter(onScreen).filter((t) => !t.head || !t.label).map((t) => t.name), []);
   assert.ok(seen.filter(farOff).length > 400);
   assert.deepEqual(seen.filter(farOff).filter((t) => t.head || t.label).map((t) => t.name), []);
+  assert.deepEqual(faults, []);
+});
+
+test('close up, inferred keys lose their dashes but keep a look of their own; no key draws as a layer', async () => {
+  const { page, faults } = await open(files.html);
+  // Per kind of key, in the map and in the selection's overlay: dash pattern,
+  // colour, element opacity.
+  const looks = () => page.evaluate(() => {
+    const look = (el) => {
+      const s = getComputedStyle(el);
+      return { dash: s.strokeDasharray, stroke: s.stroke, opacity: s.opacity };
+    };
+    const pick = (selector) => { const el = document.querySelector(selector); return el && look(el); };
+    return {
+      inferred: pick('#fk_edges g[data-fk-type="inferred"] > :is(line, path)'),
+      declared: pick('#fk_edges g[data-fk-type="declared"] > :is(line, path)'),
+      overlay: pick('#nv-overlay g[data-fk-type="inferred"] > :is(line, path)'),
+      dashes: window.nolvaViewer.detail.dashes,
+    };
+  });
+  const far = await looks();
+  assert.equal(far.dashes, true);
+  assert.notEqual(far.inferred.dash, 'none', 'the whole map: inferred keys dashed');
+  assert.equal(far.declared.dash, 'none');
+
+  // Select a table with an inferred key and zoom in on it.
+  const inferred = shop.keys.find((k) => k['data-fk-type'] === 'inferred');
+  const [schema, name] = inferred['data-fk-from'].split('.');
+  await page.goto(`file://${files.html}#table=${encodeURIComponent(schema)}/${encodeURIComponent(name)}`);
+  await page.waitForFunction(() => window.nolvaViewer && window.nolvaViewer.ready);
+  for (let i = 0; i < 6; i++) await page.keyboard.press('+');
+  await settle(page);
+  await settle(page);
+  const close = await looks();
+  assert.equal(close.dashes, false);
+  for (const kind of ['inferred', 'declared', 'overlay']) {
+    assert.equal(close[kind].dash, 'none', kind);
+    assert.equal(close[kind].opacity, '1', kind);
+  }
+  assert.notEqual(close.inferred.stroke, close.declared.stroke, 'inferred keys keep a colour of their own');
+  assert.deepEqual(faults, []);
+});
+
+test('a large map seen from afar is drawn on a canvas, picks tables by position, and hands over to the map close up', async () => {
+  const { page, faults } = await open(files.large);
+  const look = () => page.evaluate(() => ({
+    canvas: getComputedStyle(document.getElementById('nv-far')).display,
+    tables: getComputedStyle(document.getElementById('table_nodes')).display,
+    keys: getComputedStyle(document.getElementById('fk_edges')).display,
+  }));
+  assert.deepEqual(await look(), { canvas: 'block', tables: 'none', keys: 'none' });
+
+  // Each table is painted where it stands (its schema's colour, not paper).
+  const tables = await page.evaluate(() => window.nolvaViewer.tables().slice(0, 40));
+  const { painted, paper } = await page.evaluate((list) => {
+    const c = document.getElementById('nv-far');
+    const pixels = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; // read once
+    const ratio = c.width / c.getBoundingClientRect().width;
+    const colour = (x, y) => { const i = (Math.round(y) * c.width + Math.round(x)) * 4; return pixels.slice(i, i + 3).join(); };
+    return {
+      painted: list.map((t) => { const at = window.nolvaViewer.locate(t.schema, t.name); return colour(at.x * ratio, at.y * ratio); }),
+      paper: colour(c.width / 2 + 1, 5),
+    };
+  }, tables);
+  assert.ok(painted.filter((p) => p !== paper).length >= 30, JSON.stringify({ paper, painted }));
+
+  // A click on a table's spot selects it; on empty paper, nothing.
+  const target = tables[7];
+  const at = await page.evaluate((t) => window.nolvaViewer.locate(t.schema, t.name), target);
+  await page.mouse.click(at.x, at.y);
+  await settle(page);
+  assert.deepEqual((await state(page)).selection, { type: 'table', schema: target.schema, name: target.name, column: null });
+  await page.keyboard.press('Escape');
+
+  // A hidden schema's tables leave the canvas.
+  const pixelAt = (t) => page.evaluate((t) => {
+    const c = document.getElementById('nv-far');
+    const at = window.nolvaViewer.locate(t.schema, t.name);
+    const ratio = c.width / c.getBoundingClientRect().width;
+    // Copied out first: reading the canvas itself again and again makes the
+    // browser warn.
+    const probe = document.createElement('canvas');
+    probe.width = 1;
+    probe.height = 1;
+    const pc = probe.getContext('2d', { willReadFrequently: true });
+    pc.drawImage(c, Math.round(at.x * ratio), Math.round(at.y * ratio), 1, 1, 0, 0, 1, 1);
+    return [...pc.getImageData(0, 0, 1, 1).data.slice(0, 3)].join();
+  }, t);
+  const before = await pixelAt(target);
+  await page.locator(`#nv-schemas input[aria-label="Show schema ${target.schema}"]`).uncheck();
+  await settle(page);
+  assert.notEqual(await pixelAt(target), before);
+  await page.locator(`#nv-schemas input[aria-label="Show schema ${target.schema}"]`).check();
+  await settle(page);
+  assert.equal(await pixelAt(target), before);
+
+  // Close up the map's own elements take over.
+  for (let i = 0; i < 14; i++) await page.keyboard.press('+');
+  await settle(page);
+  assert.deepEqual(await look(), { canvas: 'none', tables: 'inline', keys: 'inline' });
+  await page.keyboard.press('0');
+  await settle(page);
+  assert.equal((await look()).canvas, 'block');
+  assert.deepEqual(faults, []);
+});
+
+test('a table referencing itself is listed under both directions, its curved key highlighted', async () => {
+  const { page, faults } = await open(files.selfRef);
+  assert.equal((await state(page)).counts.edges, shop.keys.length + 1);
+  await searchAndPick(page, 'main.orders');
+  assert.deepEqual((await state(page)).selection, { type: 'table', schema: 'main', name: 'orders', column: null });
+  for (const side of ['.nv-outgoing', '.nv-incoming']) {
+    const links = await panelText(page, `${side} a`);
+    assert.equal(links.filter((t) => t === 'main.orders').length, 1, side);
+  }
+  assert.match((await panelText(page, '.nv-outgoing li')).join('\n'), /parent_id → id/);
+  assert.equal(await page.locator('#nv-overlay .nv-out > path').count(), 1);
+  assert.equal(await page.locator('#nv-overlay .nv-in > path').count(), 1);
+  const stroke = await page.locator('#nv-overlay .nv-out > path').evaluate((el) => getComputedStyle(el).strokeWidth);
+  assert.equal(stroke, '2.5px');
+  assert.deepEqual(faults, []);
+});
+
+test('with only the compact column list, names holding its separators show as one column each, marked', async () => {
+  const { page, faults } = await open(files.listOnly);
+  await searchAndPick(page, '<img');
+  const names = await page.locator('#nv-panel .nv-columns td:first-child').evaluateAll((cells) =>
+    cells.map((td) => ({ name: td.firstChild.textContent, marked: td.querySelector('.nv-badge-ambiguous') !== null })));
+  assert.deepEqual(names, [
+    { name: 'id', marked: false },
+    { name: 'a||b', marked: true },
+    { name: 'c::d', marked: true },
+    { name: '<svg onload=alert(2)>', marked: false },
+  ]);
+  assert.match(await page.locator('#nv-panel .nv-note').textContent(), /entries marked \? may stand for one column or several/);
+  // The search finds the whole name, not its pieces.
+  await page.keyboard.press('/');
+  await page.keyboard.type('a||b');
+  assert.ok((await page.locator('#nv-results li').allTextContents()).some((t) => t.includes('.a||b')));
+  assert.deepEqual(faults, []);
+});
+
+test('a hub lists the tables referencing it grouped by schema, and highlights its neighbours in brief', async () => {
+  const { page, faults } = await open(files.hubs, '#table=sales/users');
+  const s = await state(page);
+  assert.deepEqual(s.selection, { type: 'table', schema: 'sales', name: 'users', column: null });
+  const keys = await page.locator('#nv-overlay .nv-in').count();
+  assert.ok(keys > 100, `users referenced ${keys} times`);
+  assert.ok((await panelText(page, 'h3')).includes(`Referenced by (${keys})`));
+
+  const groups = await page.locator('#nv-panel .nv-incoming .nv-group summary').evaluateAll((list) =>
+    list.map((summary) => ({ schema: summary.parentNode.dataset.schemaGroup, count: Number(summary.querySelector('.nv-count').textContent) })));
+  assert.ok(groups.length > 1);
+  assert.equal(groups.reduce((sum, g) => sum + g.count, 0), keys);
+  assert.deepEqual(groups.map((g) => g.count), groups.map((g) => g.count).sort((a, b) => b - a), 'largest group first');
+  assert.equal(await page.locator('#nv-panel .nv-incoming a').count(), 0, 'lists are made when opened');
+
+  // Opening a group lists its tables, each in that schema; one selects it.
+  const first = groups[0];
+  await page.locator('#nv-panel .nv-incoming .nv-group summary').first().click();
+  const links = await panelText(page, '.nv-incoming .nv-group[open] a');
+  assert.equal(links.length, first.count);
+  assert.ok(links.every((text) => text.startsWith(first.schema + '.')), JSON.stringify(links.slice(0, 3)));
+
+  // The neighbours near the view are shown by circle, halo and name only;
+  // the hub in full.
+  const overlayColumns = await page.locator('#nv-overlay .system-column-wrap').evaluateAll((list) => [...new Set(list.map((e) => e.dataset.table))]);
+  assert.deepEqual(overlayColumns, ['users']);
+  const labels = await page.locator('#nv-overlay text.hash').count();
+  assert.ok(labels > 1);
+  assert.equal(await page.locator('#nv-overlay .nv-halo-neighbour').count(), labels - 1);
+
+  await page.locator('#nv-panel .nv-incoming .nv-group[open] a').first().click();
+  await settle(page);
+  assert.equal((await state(page)).selection.schema, first.schema);
+  assert.deepEqual(faults, []);
+});
+
+test('the search counts its matches, finds words in any order and forgives a typo', async () => {
+  const { page, faults } = await open(files.html);
+  const results = async (text) => {
+    await page.locator('#nv-search').fill(text);
+    return {
+      names: await page.locator('#nv-results li[data-result] .nv-result-name').allTextContents(),
+      total: await page.locator('#nv-results li.nv-total').textContent(),
+    };
+  };
+  const orders = await results('order');
+  const expected = shop.tables.filter((t) => t['data-table'].includes('order')).length;
+  assert.ok(orders.names.length >= expected);
+  assert.match(orders.total, new RegExp(`^${orders.names.length} matches · \\d+ tables?, \\d+ columns?$`));
+
+  const words = await results('order id');
+  assert.ok(words.names.length > 0 && words.names.every((n) => /order/.test(n) && /id/.test(n)), JSON.stringify(words.names));
+
+  const typo = await results('ordres');
+  assert.equal(typo.names[0], 'main.orders');
+  assert.match(typo.total, /spelled differently$/);
+  assert.deepEqual(faults, []);
+});
+
+test('? lists the shortcuts, Esc closes them; fit leaves room for an open panel', async () => {
+  const { page, faults } = await open(files.html);
+  const help = page.locator('#nv-help');
+  assert.equal(await help.isVisible(), false);
+  await page.keyboard.press('?');
+  assert.equal(await help.isVisible(), true);
+  const keys = (await help.locator('dt').allTextContents()).join(' ');
+  for (const key of ['/', '+', '0', 'f', 'Esc', '?']) assert.ok(keys.includes(key), key);
+  assert.equal(await page.locator('#nv-controls button[data-action="help"]').getAttribute('aria-expanded'), 'true');
+  await page.keyboard.press('Escape');
+  assert.equal(await help.isVisible(), false);
+  await page.getByRole('button', { name: 'Keyboard shortcuts' }).click();
+  assert.equal(await help.isVisible(), true);
+  await page.getByRole('button', { name: 'Keyboard shortcuts' }).click();
+  assert.equal(await help.isVisible(), false);
+
+  // With a table selected the panel covers the right of the window; 0 fits
+  // the map into what is left.
+  await searchAndPick(page, 'orders');
+  await page.keyboard.press('0');
+  await settle(page);
+  const map = await page.locator('#nv-viewport .bg').boundingBox();
+  const panel = await page.locator('#nv-panel').boundingBox();
+  assert.ok(map.x + map.width <= panel.x + 1, JSON.stringify({ map, panel }));
+  assert.equal((await state(page)).selection.name, 'orders');
+  assert.deepEqual(faults, []);
+});
+
+test('Back and Forward move between selections; a moved view does not add an entry', async () => {
+  const { page, faults } = await open(files.html);
+  const selected = () => page.evaluate(() => window.nolvaViewer.selection && window.nolvaViewer.selection.name);
+  const hashFor = (name) => page.waitForFunction((n) => location.hash.startsWith(`#table=main/${n}`), name);
+  await searchAndPick(page, 'main.orders');
+  await hashFor('orders');
+  const length = await page.evaluate(() => history.length);
+  await page.keyboard.press('+');
+  await page.keyboard.press('ArrowLeft');
+  await page.waitForFunction(() => /&view=/.test(location.hash));
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => history.length), length, 'the view rewrites its entry');
+  await searchAndPick(page, 'main.customers');
+  await hashFor('customers');
+  assert.equal(await page.evaluate(() => history.length), length + 1);
+
+  await page.evaluate(() => history.back());
+  await page.waitForFunction(() => window.nolvaViewer.selection && window.nolvaViewer.selection.name === 'orders');
+  await page.evaluate(() => history.forward());
+  await page.waitForFunction(() => window.nolvaViewer.selection && window.nolvaViewer.selection.name === 'customers');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !location.hash.includes('table='));
+  await page.evaluate(() => history.back());
+  await page.waitForFunction(() => window.nolvaViewer.selection && window.nolvaViewer.selection.name === 'customers');
+  assert.equal(await selected(), 'customers');
+  assert.deepEqual(faults, []);
+});
+
+test('a large map shows a minimap with the window and goes where the minimap is clicked', async () => {
+  const { page, faults } = await open(files.large);
+  const minimap = page.getByRole('img', { name: /Overview of the whole map/ });
+  assert.equal(await minimap.isVisible(), true);
+  // Zoomed in, the window is a small rectangle; a click elsewhere centres there.
+  for (let i = 0; i < 6; i++) await page.keyboard.press('+');
+  await settle(page);
+  const box = await minimap.boundingBox();
+  const before = (await state(page)).view;
+  await page.mouse.click(box.x + box.width * 0.2, box.y + box.height * 0.8);
+  await settle(page);
+  const after = (await state(page)).view;
+  assert.equal(after.k, before.k);
+  const centre = toCanvas(after, 640, 400);
+  const first = toCanvas(before, 640, 400);
+  assert.ok(centre.x < first.x && centre.y > first.y, JSON.stringify({ first, centre }));
+  // The rectangle is drawn where the window is: its outline colour at the
+  // spot that now stands for the window's centre.
+  const outline = await minimap.evaluate((c) => {
+    const px = c.getContext('2d', { willReadFrequently: true }).getImageData(0, 0, c.width, c.height).data;
+    let teal = 0;
+    for (let i = 0; i < px.length; i += 4) if (px[i] < 40 && px[i + 1] > 100 && px[i + 2] > 90 && px[i + 2] < 130) teal++;
+    return teal;
+  });
+  assert.ok(outline > 10, `rectangle pixels: ${outline}`);
+  assert.deepEqual(faults, []);
+});
+
+test('table names never overlap: the more important one is drawn', async () => {
+  const { page } = await open(files.large);
+  // Close enough for names, around a crowded schema ring.
+  const t = await page.evaluate(() => window.nolvaViewer.tables()[40]);
+  const at = await page.evaluate((t) => window.nolvaViewer.locate(t.schema, t.name), t);
+  const v = (await state(page)).view;
+  const c = toCanvas(v, at.x, at.y);
+  const { page: near, faults } = await open(files.large, `#view=${c.x},${c.y},0.5`);
+  await settle(near);
+  await settle(near);
+  const labels = () => near.evaluate(() => {
+    const all = [...document.querySelectorAll('#table_nodes text.hash')];
+    const shown = all.filter((el) => getComputedStyle(el).display !== 'none').map((el) => {
+      const r = el.getBoundingClientRect();
+      return { name: el.textContent, x0: r.left, y0: r.top, x1: r.right, y1: r.bottom };
+    });
+    return { all: all.length, shown };
+  });
+  const { all, shown } = await labels();
+  const overlaps = [];
+  for (let i = 0; i < shown.length; i++) {
+    for (let j = i + 1; j < shown.length; j++) {
+      const a = shown[i], b = shown[j];
+      if (a.x0 < b.x1 - 0.5 && b.x0 < a.x1 - 0.5 && a.y0 < b.y1 - 0.5 && b.y0 < a.y1 - 0.5) overlaps.push([a.name, b.name]);
+    }
+  }
+  assert.deepEqual(overlaps, []);
+  assert.ok(shown.length > 10 && shown.length < all, JSON.stringify({ all, shown: shown.length }));
+
+  // A hidden name comes back when its table is selected.
+  const hidden = await near.evaluate(() => {
+    const el = [...document.querySelectorAll('#table_nodes text.hash')].find((e) => getComputedStyle(e).display === 'none');
+    return el.textContent;
+  });
+  const table = await near.evaluate((n) => window.nolvaViewer.tables().find((t) => t.name === n), hidden);
+  await near.goto(`file://${files.large}#table=${encodeURIComponent(table.schema)}/${encodeURIComponent(table.name)}&view=${c.x},${c.y},0.5`);
+  await near.waitForFunction((n) => [...document.querySelectorAll('#table_nodes text.hash')]
+    .some((e) => e.textContent === n && getComputedStyle(e).display !== 'none'), hidden, { timeout: 5000 });
+  assert.deepEqual(faults, []);
+});
+
+test('the legend folds away and explains the drawing; dark mode follows the system; print shows map and panel only', async () => {
+  const { page, faults } = await open(files.html);
+  const toggle = page.getByRole('button', { name: 'Schemas' });
+  assert.equal(await toggle.getAttribute('aria-expanded'), 'true');
+  assert.match((await page.locator('.nv-key dd').allTextContents()).join(' '), /declared.*inferred.*view/s);
+  await toggle.click();
+  assert.equal(await page.locator('#nv-schemas').isVisible(), false);
+  assert.equal(await toggle.getAttribute('aria-expanded'), 'false');
+  await toggle.click();
+  assert.equal(await page.locator('#nv-schemas').isVisible(), true);
+
+  const luminance = (selector) => page.locator(selector).evaluate((el) => {
+    const [r, g, b] = getComputedStyle(el).backgroundColor.match(/\d+/g).map(Number);
+    return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+  });
+  await searchAndPick(page, 'main.orders');
+  await page.emulateMedia({ colorScheme: 'dark' });
+  assert.ok(await luminance('#nv-panel') < 0.3);
+  await page.emulateMedia({ colorScheme: 'light' });
+  assert.ok(await luminance('#nv-panel') > 0.8);
+
+  await page.emulateMedia({ media: 'print' });
+  for (const control of ['#nv-search-box', '#nv-controls', '#nv-status', '#nv-legend']) {
+    assert.equal(await page.locator(control).isVisible(), false, control);
+  }
+  assert.equal(await page.locator('#nv-panel').isVisible(), true);
+  assert.equal(await page.locator('#nv-stage svg').isVisible(), true);
+  await page.emulateMedia({ media: 'screen' });
+  assert.deepEqual(faults, []);
+});
+
+test('every control can be reached by keyboard and has an accessible name', async () => {
+  const { page, faults } = await open(files.large);
+  await page.keyboard.press('/');
+  await page.keyboard.type('users');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  await page.keyboard.press('?');
+  // The controls on the page, and which of them Tab reaches.
+  const controls = await page.evaluate(() => [...document.querySelectorAll('button, input, a[href], summary, select, textarea')]
+    .filter((el) => el.getClientRects().length > 0)
+    .map((el) => {
+      const labelledBy = el.getAttribute('aria-labelledby');
+      const name = (el.getAttribute('aria-label') || (labelledBy && document.getElementById(labelledBy)?.textContent) ||
+        el.textContent || el.getAttribute('title') || '').trim();
+      return { tag: el.localName, id: el.id, name, tabIndex: el.tabIndex, disabled: el.disabled === true };
+    }));
+  assert.ok(controls.length > 10);
+  const unnamed = controls.filter((c) => c.name === '');
+  assert.deepEqual(unnamed, []);
+  const unreachable = controls.filter((c) => c.tabIndex < 0 && !c.disabled);
+  assert.deepEqual(unreachable, []);
+  // Tab walks through the controls (a few steps suffice to leave the search).
+  const seen = new Set();
+  for (let i = 0; i < 12; i++) {
+    await page.keyboard.press('Tab');
+    seen.add(await page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.getAttribute('aria-label') || document.activeElement.localName)));
+  }
+  assert.ok(seen.size >= 6, JSON.stringify([...seen]));
+  assert.deepEqual(faults, []);
+});
+
+test('the panel finds how to join the selected table to another, step by step with columns and directions', async () => {
+  const { page, faults } = await open(files.html);
+  await searchAndPick(page, 'main.order_items');
+  await page.locator('#nv-path-to').fill('main.customers');
+  await page.getByRole('button', { name: 'Find paths' }).click();
+  const steps = await page.locator('#nv-path-result ol').first().locator('li').allTextContents();
+  assert.equal(steps.length, 2, JSON.stringify(steps));
+  assert.match(steps[0], /^main\.order_items → main\.orders\s*references · order_id → id$/);
+  assert.match(steps[1], /^main\.orders → main\.customers\s*references · customer_id → id$/);
+
+  // The other way round the keys are walked against their direction.
+  await page.locator('#nv-path-result a', { hasText: 'main.customers' }).first().click();
+  await settle(page);
+  await page.locator('#nv-path-to').fill('order_items');
+  await page.keyboard.press('Enter');
+  const back = await page.locator('#nv-path-result ol').first().locator('li').allTextContents();
+  assert.match(back[0], /^main\.customers ← main\.orders\s*is referenced by/);
+  await page.locator('#nv-path-to').fill('no_such_table');
+  await page.keyboard.press('Enter');
+  assert.match(await page.locator('#nv-path-result').textContent(), /No table is named “no_such_table”/);
   assert.deepEqual(faults, []);
 });

@@ -2,6 +2,8 @@
 // the output paths and the failures.
 #include <gtest/gtest.h>
 
+#include <viewer/viewer.h>
+
 #include "cli_support.h"
 
 using namespace clitest;
@@ -144,14 +146,16 @@ TEST_F(SqliteMap, StandardOutputHtmlAndView) {
     EXPECT_EQ(html.status, 0) << html.err;
     std::string page = read_file(dir.file("map.html"));
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
-    EXPECT_NE(page.find("<svg"), std::string::npos);
+    std::optional<std::string> carried = nolva::viewer::extract_map(page);
+    ASSERT_TRUE(carried.has_value());
+    EXPECT_EQ(MapView::parse(*carried).nodes.size(), 4u);
     EXPECT_NE(page.find("My &lt;library&gt;"), std::string::npos);
 
     write_file(dir.file("old.svg"), to_stdout.out);
     Outcome view = run_nolva({"view", dir.file("old.svg"), "-o", dir.file("view.html")});
     EXPECT_EQ(view.status, 0) << view.err;
     std::string viewed = read_file(dir.file("view.html"));
-    EXPECT_NE(viewed.find(to_stdout.out), std::string::npos);
+    EXPECT_EQ(nolva::viewer::extract_map(viewed), to_stdout.out);  // byte for byte
     EXPECT_NE(viewed.find("<title>old</title>"), std::string::npos);
 
     write_file(dir.file("not-a-map.txt"), "hello");

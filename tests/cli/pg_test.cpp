@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <viewer/viewer.h>
+
 #include "cli_support.h"
 #include "errors.h"
 #include "pg_conninfo.h"
@@ -296,7 +298,12 @@ TEST_F(PgFixture, PasswordsNeverShown) {
     // Success: the map, the page and the messages hold no password.
     Outcome ok = run_nolva({"map", uri, "-o", dir.file("map.html"), "--html", "-v"}, {{"PGPASSWORD", ""}});
     EXPECT_EQ(ok.status, 0) << ok.err;
-    EXPECT_EQ(read_file(dir.file("map.html")).find(password), std::string::npos);
+    std::string page = read_file(dir.file("map.html"));
+    EXPECT_EQ(page.find(password), std::string::npos);
+    // The map travels compressed in the page: look inside it too.
+    std::optional<std::string> map = nolva::viewer::extract_map(page);
+    ASSERT_TRUE(map.has_value());
+    EXPECT_EQ(map->find(password), std::string::npos);
     EXPECT_EQ(ok.err.find(password), std::string::npos);
 
     // Failure: a wrong password is neither echoed nor is the right one.

@@ -2,6 +2,7 @@
 #ifndef NOLVA_TOOLS_VIEWER_H
 #define NOLVA_TOOLS_VIEWER_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,12 +10,13 @@ namespace nolva::viewer {
 
 // Wraps `svg` (a map exactly as the library wrote it) into one HTML page with
 // the viewer's CSS and JavaScript inline; the page needs no other file and no
-// network. `title` is plain text (escaped here).
+// network. The map travels packed (see viewer.cpp). `title` is plain text
+// (escaped here).
 std::string make_html(std::string_view svg, std::string_view title);
 
-// Whether `svg` can travel in the page as a data block (the fast path); when
-// it cannot, make_html places it as inline markup. Exposed for tests.
-bool fits_data_block(std::string_view svg);
+// The map a page made by make_html carries, byte for byte; nothing when the
+// page holds no map or a damaged one.
+std::optional<std::string> extract_map(std::string_view page);
 
 }  // namespace nolva::viewer
 

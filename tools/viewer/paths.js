@@ -1,0 +1,56 @@
+/* Shortest key paths between two tables: "how do I join X to Y". Keys are
+ * walked in either direction (a join works both ways); each step says which
+ * way its key points. Keys from a table to itself never shorten a path and
+ * are left out. */
+var NolvaPaths = (function () {
+  'use strict';
+
+  // edges: [{ from, to }] by table index (-1: unknown end). Returns up to
+  // `most` shortest paths from table `a` to table `b`, each a list of steps
+  // { edge, forward } where forward means the key points from the step's
+  // first table to its second. No path: an empty list.
+  function shortest(tableCount, edges, a, b, most) {
+    if (a === b || a < 0 || b < 0) return [];
+    var around = [];
+    for (var t = 0; t < tableCount; t++) around.push([]);
+    edges.forEach(function (e, i) {
+      if (e.from < 0 || e.to < 0 || e.from === e.to) return;
+      around[e.from].push({ edge: i, other: e.to, forward: true });
+      around[e.to].push({ edge: i, other: e.from, forward: false });
+    });
+    // Breadth first from a; every table keeps the steps that reach it on a
+    // shortest path.
+    var depth = new Int32Array(tableCount).fill(-1);
+    var reachedBy = new Array(tableCount);
+    depth[a] = 0;
+    var queue = [a];
+    for (var q = 0; q < queue.length; q++) {
+      var at = queue[q];
+      if (depth[b] >= 0 && depth[at] >= depth[b]) break; // b's level is complete
+      var level = [];
+      around[at].forEach(function (step) {
+        if (depth[step.other] === -1) {
+          depth[step.other] = depth[at] + 1;
+          reachedBy[step.other] = [];
+          level.push(step.other);
+        }
+        if (depth[step.other] === depth[at] + 1) reachedBy[step.other].push({ from: at, edge: step.edge, forward: step.forward });
+      });
+      queue.push.apply(queue, level);
+    }
+    if (depth[b] < 0) return [];
+    // Walk back from b, at most `most` paths.
+    var paths = [];
+    (function back(table, tail) {
+      if (paths.length >= most) return;
+      if (table === a) { paths.push(tail); return; }
+      reachedBy[table].forEach(function (r) {
+        back(r.from, [{ edge: r.edge, forward: r.forward }].concat(tail));
+      });
+    })(b, []);
+    return paths;
+  }
+
+  return { shortest: shortest };
+})();
+if (typeof module === 'object' && module && module.exports) module.exports = NolvaPaths;

@@ -1,0 +1,240 @@
+  // A piece of the viewer's one script, joined after the pieces before it
+  // (see CMakeLists.txt): the far view on a canvas, schema names and the minimap.
+
+  // ------------------------------------------------------------ far view
+
+  // Seen from afar, a large map's tables and keys are drawn on a canvas
+  // beneath the map, from the index, and the map's own table and key groups
+  // leave the drawing (display: none, one class on the map): the browser then
+  // neither styles, lays out nor paints their tens of thousands of elements,
+  // and a frame costs a few batched strokes. The rings, schema names and the
+  // selection's overlay stay in the map above the canvas.
+  var far = { on: false, canvas: null, ctx: null, paper: '#f7f1e5', page: '#e8e0d0' };
+  var SCHEMA_HUES = [172, 28, 262, 205, 340, 88, 4, 235, 52, 300, 130, 190];
+
+  function buildFarCanvas() {
+    far.canvas = h('canvas', { id: 'nv-far', 'aria-hidden': 'true', hidden: '' });
+    stage.insertBefore(far.canvas, svg);
+    far.ctx = far.canvas.getContext('2d', { alpha: false });
+    var bg = svg.querySelector('rect.bg');
+    if (bg) far.paper = getComputedStyle(bg).fill || far.paper;
+    far.page = getComputedStyle(document.body).backgroundColor;
+  }
+
+  function schemaColour(index, light) {
+    var hue = SCHEMA_HUES[index % SCHEMA_HUES.length];
+    return light ? 'hsl(' + hue + ' 45% 88%)' : 'hsl(' + hue + ' 45% 32%)';
+  }
+
+  function setFar(on) {
+    if (on === far.on) return;
+    far.on = on;
+    svg.classList.toggle('nv-far', on);
+    far.canvas.hidden = !on;
+  }
+
+  // What the far view draws, in flat arrays, made again when a schema is
+  // shown or hidden: per kind of key its segments, per schema its tables.
+  var farData = null;
+
+  function buildFarData() {
+    var kinds = [[], []]; // declared, inferred: x1 y1 x2 y2 ...
+    edges.forEach(function (e) {
+      if (e.from < 0 || e.to < 0 || e.from === e.to) return;
+      var a = nodes[e.from], b = nodes[e.to];
+      if (!isShown(a) || !isShown(b)) return;
+      kinds[e.inferred ? 1 : 0].push(a.x, a.y, b.x, b.y);
+    });
+    var bySchema = new Map();
+    nodes.forEach(function (n) {
+      if (!isShown(n)) return;
+      var list = bySchema.get(n.schemaIndex);
+      if (!list) bySchema.set(n.schemaIndex, list = []);
+      list.push(n.x, n.y, n.r);
+    });
+    farData = {
+      keys: kinds.map(function (list) { return Float64Array.from(list); }),
+      tables: Array.from(bySchema, function (entry) { return { schema: entry[0], xyr: Float64Array.from(entry[1]) }; }),
+    };
+  }
+
+  function drawFar() {
+    if (!farData) buildFarData();
+    var c = far.canvas, ctx = far.ctx;
+    var ratio = window.devicePixelRatio || 1;
+    var w = Math.round(screen.w * ratio), hgt = Math.round(screen.h * ratio);
+    if (c.width !== w || c.height !== hgt) { c.width = w; c.height = hgt; }
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.fillStyle = far.page;
+    ctx.fillRect(0, 0, w, hgt);
+    ctx.setTransform(ratio * view.k, 0, 0, ratio * view.k, ratio * view.tx, ratio * view.ty);
+    ctx.fillStyle = far.paper;
+    ctx.fillRect(0, 0, canvas.w, canvas.h);
+    var win = windowRect();
+    var x0 = win.x0, y0 = win.y0, x1 = win.x1, y1 = win.y1;
+    var px = 1 / view.k; // one screen pixel in canvas units
+    // Keys: declared ones grey, inferred ones in the close-up colour. A key
+    // whose box misses the window is left out.
+    var colours = ['rgba(75,85,99,0.45)', 'rgba(183,121,31,0.55)'];
+    ctx.lineWidth = px;
+    farData.keys.forEach(function (k, kind) {
+      ctx.beginPath();
+      for (var i = 0; i < k.length; i += 4) {
+        var ax = k[i], ay = k[i + 1], bx = k[i + 2], by = k[i + 3];
+        if ((ax < x0 && bx < x0) || (ax > x1 && bx > x1) || (ay < y0 && by < y0) || (ay > y1 && by > y1)) continue;
+        ctx.moveTo(ax, ay);
+        ctx.lineTo(bx, by);
+      }
+      ctx.strokeStyle = colours[kind];
+      ctx.stroke();
+    });
+    // Tables, a path per schema in its colour; at least two pixels across.
+    farData.tables.forEach(function (group) {
+      var t = group.xyr;
+      ctx.beginPath();
+      for (var i = 0; i < t.length; i += 3) {
+        var x = t[i], y = t[i + 1], r = Math.max(t[i + 2], 2 * px);
+        if (x + r < x0 || x - r > x1 || y + r < y0 || y - r > y1) continue;
+        ctx.moveTo(x + r, y);
+        ctx.arc(x, y, r, 0, 2 * Math.PI);
+      }
+      ctx.fillStyle = schemaColour(group.schema, true);
+      ctx.strokeStyle = schemaColour(group.schema, false);
+      ctx.fill();
+      ctx.stroke();
+    });
+    drawSchemaNames(ctx, ratio);
+    drawMinimap();
+  }
+
+  // Schema names at their rings' centres (or their tables' middle), in
+  // screen pixels so that they read at any distance; largest schemas
+  // first, and a name that would overlap one already drawn is left out.
+  function drawSchemaNames(ctx, ratio) {
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    ctx.font = '600 13px system-ui, "DejaVu Sans", sans-serif';
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    ctx.lineJoin = 'round';
+    var placed = [];
+    schemas.slice().sort(function (a, b) { return b.nodes.length - a.nodes.length; }).forEach(function (schema) {
+      if (schema.hidden || !schema.nodes.length) return;
+      var at = schemaCentre(schema);
+      var x = view.tx + at.x * view.k, y = view.ty + at.y * view.k;
+      var w = ctx.measureText(schema.name).width + 8, hgt = 18;
+      var box = { x0: x - w / 2, y0: y - hgt / 2, x1: x + w / 2, y1: y + hgt / 2 };
+      if (box.x1 < 0 || box.x0 > screen.w || box.y1 < 0 || box.y0 > screen.h) return;
+      if (placed.some(function (p) { return p.x0 < box.x1 && box.x0 < p.x1 && p.y0 < box.y1 && box.y0 < p.y1; })) return;
+      placed.push(box);
+      ctx.lineWidth = 4;
+      ctx.strokeStyle = 'rgba(255,252,246,0.9)';
+      ctx.strokeText(schema.name, x, y);
+      ctx.fillStyle = schemaColour(schema.index, false);
+      ctx.fillText(schema.name, x, y);
+    });
+  }
+
+  function schemaCentre(schema) {
+    if (schema.R > 0) return { x: schema.cx, y: schema.cy };
+    var x = 0, y = 0;
+    schema.nodes.forEach(function (i) { x += nodes[i].x; y += nodes[i].y; });
+    return { x: x / schema.nodes.length, y: y / schema.nodes.length };
+  }
+
+  // The minimap: the whole map in small, its tables in their schemas'
+  // colours, and the window as a rectangle. A click or drag on it centres
+  // the view there. Its picture is made once (again when a schema is
+  // toggled); each frame draws only the rectangle.
+  var minimap = { canvas: null, ctx: null, picture: null, k: 1, x0: 0, y0: 0, size: 160 };
+
+  function buildMinimap() {
+    minimap.canvas = h('canvas', { id: 'nv-minimap', class: 'nv-card', width: String(minimap.size), height: String(minimap.size),
+      role: 'img', 'aria-label': 'Overview of the whole map; click to go there' });
+    app.appendChild(minimap.canvas);
+    minimap.ctx = minimap.canvas.getContext('2d');
+    var f = frame();
+    minimap.k = minimap.size / Math.max(f.x1 - f.x0, f.y1 - f.y0);
+    minimap.x0 = f.x0 - (minimap.size / minimap.k - (f.x1 - f.x0)) / 2;
+    minimap.y0 = f.y0 - (minimap.size / minimap.k - (f.y1 - f.y0)) / 2;
+    var go = function (e) {
+      if (e.type === 'pointermove' && !(e.buttons & 1)) return;
+      var box = minimap.canvas.getBoundingClientRect();
+      var x = minimap.x0 + (e.clientX - box.left) * (minimap.size / box.width) / minimap.k;
+      var y = minimap.y0 + (e.clientY - box.top) * (minimap.size / box.height) / minimap.k;
+      centreOn(x, y, view.k, { x: 0, y: 0, w: screen.w, h: screen.h });
+    };
+    minimap.canvas.addEventListener('pointerdown', go);
+    minimap.canvas.addEventListener('pointermove', go);
+  }
+
+  function drawMinimap() {
+    if (!minimap.canvas) return;
+    var ctx = minimap.ctx, size = minimap.size;
+    if (!minimap.picture) {
+      if (!farData) buildFarData();
+      var picture = document.createElement('canvas');
+      picture.width = size;
+      picture.height = size;
+      var pc = picture.getContext('2d');
+      pc.fillStyle = far.paper;
+      pc.fillRect(0, 0, size, size);
+      pc.setTransform(minimap.k, 0, 0, minimap.k, -minimap.x0 * minimap.k, -minimap.y0 * minimap.k);
+      farData.tables.forEach(function (group) {
+        pc.fillStyle = schemaColour(group.schema, false);
+        var t = group.xyr;
+        for (var i = 0; i < t.length; i += 3) {
+          var r = Math.max(t[i + 2], 1 / minimap.k);
+          pc.fillRect(t[i] - r, t[i + 1] - r, 2 * r, 2 * r);
+        }
+      });
+      minimap.picture = picture;
+    }
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(minimap.picture, 0, 0);
+    var w = windowRect();
+    ctx.strokeStyle = '#0f766e';
+    ctx.lineWidth = 2;
+    ctx.strokeRect((w.x0 - minimap.x0) * minimap.k, (w.y0 - minimap.y0) * minimap.k,
+      Math.max(3, (w.x1 - w.x0) * minimap.k), Math.max(3, (w.y1 - w.y0) * minimap.k));
+  }
+
+  // The table drawn under a point of the far view, if any (the smallest of
+  // those that hold it, so that a table on top of a larger one is found).
+  function tableAt(x, y) {
+    var best = null;
+    var slack = 3 / view.k;
+    for (var i = 0; i < nodes.length; i++) {
+      var n = nodes[i];
+      var r = Math.max(n.r, 2 / view.k) + slack;
+      var dx = x - n.x, dy = y - n.y;
+      if (dx * dx + dy * dy <= r * r && isShown(n) && (!best || n.r < best.r)) best = n;
+    }
+    return best;
+  }
+
+  function requestRender() {
+    if (frameRequested) return;
+    frameRequested = true;
+    requestAnimationFrame(render);
+  }
+
+  function render() {
+    frameRequested = false;
+    var transform = 'matrix(' + view.k + ',0,0,' + view.k + ',' + view.tx + ',' + view.ty + ')';
+    viewport.style.transform = transform;
+    overlay.root.style.transform = transform;
+    updateDashes();
+    updateDetail();
+    updateCulling();
+    if (selectionDirty) drawSelection();
+    if (far.canvas) {
+      setFar(detail.enabled && view.k < detail.labelsAt);
+      if (far.on) drawFar();
+      else drawMinimap();
+    }
+    if (lazyLeft && detail.columns) requestTidy(); // orbits for what came into view
+    zoomLabel.textContent = Math.round(view.k * 100) + '%';
+    scheduleHash();
+    scrollPanel();
+  }
+
