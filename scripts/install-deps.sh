@@ -23,10 +23,10 @@ build_packages=(
   libpg-query-dev                             # PostgreSQL's parser, for SQL files in that dialect
   libmariadb-dev                              # the MySQL/MariaDB reader (Connector/C)
   zlib1g-dev                                  # the viewer page packs its map with gzip
+  libxml2-dev                                 # nolva-measure reads a map's geometry
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
-  libxml2-dev                                 # well-formedness checks of the SVG
   sqlite3                                     # fixtures of the CLI tests
   postgresql postgresql-common                # a throwaway server for the CLI tests (pg_virtualenv)
   mariadb-server mariadb-client               # a throwaway server for the CLI tests (scripts/with-mariadb.sh)

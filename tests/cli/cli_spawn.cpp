@@ -1,6 +1,7 @@
 #include "cli_spawn.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,13 +22,18 @@ Running::Running(const std::vector<std::string> &args, const SpawnSetup &setup) 
     pid_ = ::fork();
     if (pid_ == 0) {
         for (int signo : setup_.ignored_signals) ::signal(signo, SIG_IGN);
-        int in_fd = ::open("/dev/null", O_RDONLY);
+        int in_fd = ::open(setup_.stdin_path.c_str(), O_RDONLY);
         int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | (setup_.stdout_append ? O_APPEND : O_TRUNC), 0600);
         int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in_fd < 0 || out_fd < 0 || err_fd < 0) ::_exit(126);
         ::dup2(in_fd, 0);
         ::dup2(out_fd, 1);
         ::dup2(err_fd, 2);
+        // Files first: the run's own folder stays private to the test.
+        if (setup_.as_nobody && ::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+                                                     ::setuid(65534) != 0)) {
+            ::_exit(125);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

@@ -17,8 +17,10 @@ namespace clitest {
 struct SpawnSetup {
     std::string stdout_path;          // empty: captured into Outcome::out
     bool stdout_append = false;       // open stdout_path as `>>` does, not as `>`
+    std::string stdin_path = "/dev/null";
     std::vector<int> ignored_signals; // set to SIG_IGN before nolva starts
     double time_limit_seconds = 20;   // then the run is killed
+    bool as_nobody = false;           // when run by root: as user and group 65534
 };
 
 class Running {

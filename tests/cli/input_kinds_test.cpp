@@ -111,6 +111,27 @@ TEST(InputKinds, SchemaFilterMatchingNothingListsTheSchemas) {
     }
 }
 
+TEST(InputKinds, SchemaFilterMatchingNothingInASchemaFile) {
+    TempDir dir;
+    write_file(dir.file("schema.sql"), "CREATE SCHEMA sales; CREATE TABLE sales.t (id integer PRIMARY KEY);"
+                                       "CREATE TABLE u (id integer PRIMARY KEY);");
+    struct Case {
+        std::string dialect, listed;
+    } cases[] = {{"postgresql", "2 schemas: 'public', 'sales'"}, {"sqlite", "1 schema: 'main'"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dialect);
+        std::string sql = c.dialect == "sqlite" ? "CREATE TABLE u (id integer PRIMARY KEY);" : "";
+        if (!sql.empty()) write_file(dir.file("schema.sql"), sql);
+        Outcome run = run_nolva({"map", dir.file("schema.sql"), "--dialect", c.dialect, "--schema", "nomatch*", "-o",
+                                 dir.file("map.svg")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("no schema matches --schema 'nomatch*'; the database has " + c.listed + "\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(file_exists(dir.file("map.svg")));
+    }
+}
+
 TEST(InputKinds, PostgresSchemaFilterMatchingNothingListsTheSchemas) {
     std::string why;
     auto db = PgDatabase::create(why);

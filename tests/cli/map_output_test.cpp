@@ -2,9 +2,9 @@
 // of their own inputs, devices and pipes in place, through symbolic links,
 // keeping permission bits, with long names, and nothing at all before the
 // result is ready.
+#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -48,10 +48,13 @@ TEST(MapOutput, NeverWritesOverAnInput) {
     ::mkdir(dir.file("sub").c_str(), 0755);
     ASSERT_EQ(::link(dir.file("y.db").c_str(), dir.file("y-hard.db").c_str()), 0);
     ASSERT_EQ(::symlink("x.db", dir.file("x-link.db").c_str()), 0);
-    write_file(dir.file("x.db-journal"), "");  // a journal beside the source is part of it
     Outcome svg = run_nolva({"map", dir.file("x.db")});
     write_file(dir.file("map.svg"), svg.out);
-    std::vector<std::string> files = {"x.db", "y.db", "map.svg"};
+    write_file(dir.file("x.db-journal"), "");  // a journal beside the source is part of it
+    ::mkdir(dir.file("migrations").c_str(), 0755);
+    write_file(dir.file("migrations/001.sql"), "CREATE TABLE a (id integer PRIMARY KEY);");
+    write_file(dir.file("schema.sql"), "CREATE TABLE b (id integer PRIMARY KEY);");
+    std::vector<std::string> files = {"x.db", "y.db", "map.svg", "schema.sql", "migrations/001.sql"};
     std::map<std::string, std::string> before;
     for (const auto &f : files) before[f] = read_file(dir.file(f));
     std::vector<std::string> entries = dir.entries();
@@ -59,6 +62,7 @@ TEST(MapOutput, NeverWritesOverAnInput) {
     struct Case {
         std::vector<std::string> args;
         std::string input;
+        bool sql = false;  // a SQL schema file, refused in its own words
     } cases[] = {
         {{"map", dir.file("x.db"), "-o", dir.file("x.db")}, dir.file("x.db")},
         {{"map", dir.file("x.db"), "-o", dir.file("sub/../x.db")}, dir.file("x.db")},
@@ -68,17 +72,29 @@ TEST(MapOutput, NeverWritesOverAnInput) {
         {{"map", dir.file("x.db"), "-o", dir.file("x-link.db")}, dir.file("x.db")},
         {{"map", dir.file("x.db"), "-o", dir.file("x.db-journal")}, dir.file("x.db")},
         {{"view", dir.file("map.svg"), "-o", dir.file("map.svg")}, dir.file("map.svg")},
+        {{"map", dir.file("schema.sql"), "-o", dir.file("schema.sql")}, dir.file("schema.sql"), true},
+        {{"map", dir.file("migrations"), "-o", dir.file("migrations/001.sql")}, dir.file("migrations/001.sql"), true},
+        {{"map", dir.file("migrations/"), dir.file("schema.sql"), "-o", dir.file("schema.sql")},
+         dir.file("schema.sql"), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.back());
         Outcome run = run_nolva(c.args);
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("the input " + c.input), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("refusing to write over it"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find((c.sql ? "is the SQL file " : "the input ") + c.input), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.sql ? "the map would replace it" : "refusing to write over it"), std::string::npos)
+            << run.err;
         for (const auto &f : files) EXPECT_EQ(read_file(dir.file(f)), before[f]) << f;
         EXPECT_EQ(dir.entries(), entries);
         EXPECT_TRUE(S_ISLNK(mode_of(dir.file("x-link.db"))));
     }
+    // A SQL schema read from standard input, written over: `nolva map - -o schema.sql < schema.sql`.
+    SpawnSetup from_stdin;
+    from_stdin.stdin_path = dir.file("schema.sql");
+    Outcome piped = run_nolva_with({"map", "-", "-o", dir.file("schema.sql")}, from_stdin);
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_NE(piped.err.find("is the same file as standard input; refusing"), std::string::npos) << piped.err;
+    EXPECT_EQ(read_file(dir.file("schema.sql")), before["schema.sql"]);
     // Standard output appending to an input: `nolva map x.db >> x.db`.
     for (const auto &[args, input] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"map", dir.file("x.db")}, "x.db"},
@@ -215,6 +231,28 @@ TEST(MapOutput, LinksPermissionsAndLongNames) {
     std::sort(out_entries.begin(), out_entries.end());
     EXPECT_EQ(entries_of(dir.file("out")), out_entries);
     EXPECT_EQ(entries_of(dir.file("real")), (std::vector<std::string>{"new.svg", "private.svg", "shared.svg"}));
+}
+
+TEST(MapOutput, AFileTheUserMayNotWriteIsNotReplaced) {
+    // Replacing goes through the folder, which the user may write: the
+    // file's own permission must still be asked. Root may write anything,
+    // so the run is made as an ordinary user.
+    TempDir dir;
+    make_sqlite(dir.file("x.db"), small_db);
+    ::chmod(dir.path().c_str(), 0777);
+    write_file(dir.file("locked.svg"), "kept");
+    ::chmod(dir.file("locked.svg").c_str(), 0444);
+    SpawnSetup setup;
+    setup.as_nobody = true;
+    for (bool html : {false, true}) {
+        std::vector<std::string> args = {"map", dir.file("x.db"), "-o", dir.file("locked.svg")};
+        if (html) args.push_back("--html");
+        Outcome run = run_nolva_with(args, setup);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "nolva: " + dir.file("locked.svg") + ": cannot write: Permission denied\n");
+        EXPECT_EQ(read_file(dir.file("locked.svg")), "kept");
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"locked.svg", "x.db"}));
+    }
 }
 
 // Holds an exclusive lock on a SQLite file, so that a reader waits in its

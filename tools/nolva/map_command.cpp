@@ -174,15 +174,37 @@ UsageError extra_sources(const std::vector<std::string> &words) {
     return UsageError(message, "quote a connection string that holds blanks");
 }
 
+// The URL schemes of the sources nolva reads; every reader of a URL source
+// adds its schemes here.
+constexpr std::string_view readable_schemes[] = {"postgresql", "postgres"};
+
 // A SOURCE written as a URL of a kind nolva cannot read. It is shown
 // without its password, rebuilt from its parts.
 void refuse_unknown_scheme(const std::string &source) {
     std::string scheme = url_scheme(source);
-    if (scheme.empty() || scheme == "postgresql" || scheme == "postgres") return;
+    if (scheme.empty()) return;
+    for (std::string_view known : readable_schemes) {
+        if (scheme == known) return;
+    }
     struct stat st {};
     if (::stat(source.c_str(), &st) == 0) return;  // a file with an odd name
     throw UsageError("unsupported source scheme '" + scheme + "' in " + display_url(source),
                      "SOURCE is a SQLite file, a PostgreSQL connection string (postgresql://...) or a MySQL/MariaDB URI (mysql://...)");
+}
+
+// The files a SQL source reads: the named ones, the scripts of a folder,
+// and standard input as "-".
+std::vector<std::string> sql_input_files(const std::vector<std::string> &sources) {
+    std::vector<std::string> files;
+    for (const auto &source : sources) {
+        struct stat st {};
+        if (source != "-" && ::stat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            for (auto &path : folder_scripts(source)) files.push_back(std::move(path));
+        } else {
+            files.push_back(source);
+        }
+    }
+    return files;
 }
 
 std::string counted(size_t n, const char *what) { return std::to_string(n) + " " + what; }
@@ -317,6 +339,8 @@ int run_map(std::span<const std::string> args) {
     std::string output = output_name(parsed.value("output"));
     if (sql) {
         refuse_output_onto_sources(output, parsed.positional);
+        // Standard input and standard output are files too: `nolva map - -o s.sql < s.sql`.
+        refuse_output_over_inputs(output, sql_input_files(parsed.positional));
     } else if (!postgres) {
         std::vector<std::string> inputs = {source};
         for (const auto &a : attachments) inputs.push_back(a.path);

@@ -29,6 +29,10 @@ void refuse_output_over_inputs(const std::string &output, const std::vector<std:
     int found = to_stdout ? ::fstat(STDOUT_FILENO, &st) : ::stat(output.c_str(), &st);
     if (found != 0 || !S_ISREG(st.st_mode)) return;  // inputs are regular files
     for (const auto &input : inputs) {
+        struct stat in {};
+        if (input == "-" && ::fstat(STDIN_FILENO, &in) == 0 && in.st_dev == st.st_dev && in.st_ino == st.st_ino) {
+            throw Failure(shown + ": is the same file as standard input; refusing to write over it");
+        }
         if (same_id(st, input)) {
             throw Failure(shown + ": is the same file as the input " + input + "; refusing to write over it");
         }

@@ -15,7 +15,7 @@ bool same_file(const std::string &a, const std::string &b);
 
 // Throws Failure when `output` (a path; empty or "-" is standard output,
 // checked through its descriptor) is one of `inputs` or the -wal, -shm or
-// -journal file beside one of them.
+// -journal file beside one of them. An input "-" is standard input.
 void refuse_output_over_inputs(const std::string &output, const std::vector<std::string> &inputs);
 
 // Throws UsageError when two of `inputs` are the same file.

@@ -65,6 +65,8 @@ bool ends_with_sql(const std::string &name) {
     return tail == ".sql";
 }
 
+}  // namespace
+
 std::vector<std::string> folder_scripts(const std::string &folder) {
     DIR *dir = ::opendir(folder.c_str());
     if (dir == nullptr) throw Failure(folder + ": cannot read the folder: " + std::strerror(errno));
@@ -81,6 +83,8 @@ std::vector<std::string> folder_scripts(const std::string &folder) {
     for (auto &name : names) name = prefix + name;
     return names;
 }
+
+namespace {
 
 // `text` with C0 controls and DEL shown as \xNN, so that nothing read from
 // a file reaches the terminal raw.

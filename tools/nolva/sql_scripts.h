@@ -44,6 +44,10 @@ struct SqlSummary {
 // in ".sql", or a folder that holds such files.
 bool is_sql_source(const std::string &source);
 
+// The "*.sql" files of `folder` (hidden ones left out), in name order.
+// Throws Failure when there is none or the folder cannot be read.
+std::vector<std::string> folder_scripts(const std::string &folder);
+
 // Throws Failure when `output` names one of the SQL files of `sources` (the
 // same file, by device and inode, whatever the spelling): the map would
 // replace the schema it is drawn from.
