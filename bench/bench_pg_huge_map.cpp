@@ -148,7 +148,7 @@ std::string psql_script() {
     namespace q = nolva::cli::pg_sql;
     std::string path = "/tmp/nolva-bench-pg-queries.sql";
     std::string sql = std::string(q::session) + ";\n" + q::begin + ";\n" + q::database + ";\n" + q::relations +
-                      ";\n" + q::columns + ";\n" + q::keys(150000) + ";\n" + q::statistics + ";\n" + q::sizes +
+                      ";\n" + q::columns + ";\n" + q::keys(150000) + ";\n" + q::statistics +
                       ";\nCOMMIT;\n";
     FILE *f = std::fopen(path.c_str(), "w");
     if (f) {
@@ -168,7 +168,7 @@ void BM_MapPostgresHuge(benchmark::State &state) {
     std::string why = prepare();
     if (!why.empty()) return skip(state, why);
     std::string svg = "/tmp/nolva-bench-pg-huge.svg";
-    std::vector<std::string> nolva = {NOLVA_CLI, "map", "dbname=" + database(), "-o", svg, "-q"};
+    std::vector<std::string> nolva = {NOLVA_CLI, "map", "dbname=" + database(), "--layout", "ring", "-o", svg, "-q"};
     std::vector<std::string> psql = {"psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", database(),
                                      "-f", psql_script(), "-o", "/dev/null"};
     double psql_total = 0;
@@ -193,12 +193,13 @@ void BM_MapPostgresHuge(benchmark::State &state) {
     // One more run with the step timings on standard error, for the record.
     nolva.back() = "-v";
     run(nolva, true);
+    std::remove(svg.c_str());  // a gigabyte
 }
 
 void BM_CountRowsPostgresHuge(benchmark::State &state) {
     std::string why = prepare();
     if (!why.empty()) return skip(state, why);
-    std::vector<std::string> nolva = {NOLVA_CLI, "map", "dbname=" + database(), "--count-rows", "-o",
+    std::vector<std::string> nolva = {NOLVA_CLI, "map", "dbname=" + database(), "--layout", "ring", "--count-rows", "-o",
                                       "/tmp/nolva-bench-pg-huge-counted.svg", "-v"};
     for (auto _ : state) {
         double took = run(nolva, true);
@@ -208,6 +209,7 @@ void BM_CountRowsPostgresHuge(benchmark::State &state) {
         }
         state.SetIterationTime(took);
     }
+    std::remove(nolva[7].c_str());
 }
 
 }  // namespace

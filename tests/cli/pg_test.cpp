@@ -362,9 +362,10 @@ std::string planted_in(const std::string &schema) {
                " (LEFTARG = " + left + ", RIGHTARG = " + right + ", FUNCTION = " + s + f + ");\n";
     };
     return fn("set_config(text, text, boolean)", "text") + fn("current_database()", "name") +
-           fn("current_setting(text)", "text") + fn("format_type(oid, integer)", "text") +
+           fn("current_setting(text)", "text") + fn("format_type(oid, integer)", "text") + fn("left(text, integer)", "text") +
            fn("pg_total_relation_size(regclass)", "bigint") + fn("pg_total_relation_size(oid)", "bigint") +
            fn("unnest(smallint[])", "SETOF smallint") + fn("unnest(oid[])", "SETOF oid") +
+           fn("unnest(integer[])", "SETOF integer") +
            fn("obj_description(oid, name)", "text") + fn("has_column_privilege(oid, smallint, text)", "boolean") +
            fn("count_step(bigint)", "bigint") + "CREATE AGGREGATE " + s + "count(*) (SFUNC = " + s +
            "count_step, STYPE = bigint);\n" + fn("sum_step(bigint, integer)", "bigint") + "CREATE AGGREGATE " + s +
@@ -548,6 +549,10 @@ TEST(PgConnection, SecretsNeverReachAMessage) {
         }
         EXPECT_TRUE(dir.entries().empty());
     }
+    // An unquoted connection string splits into words; none is repeated.
+    Outcome split = run_nolva({"map", "host=127.0.0.1", "password=Secret11", "-o", dir.file("map.svg")});
+    EXPECT_EQ(split.status, 2);
+    EXPECT_EQ(split.err.find("Secret11"), std::string::npos) << split.err;
 }
 
 TEST(PgConnection, RefusedConnectionIsOneLineWithoutThePassword) {

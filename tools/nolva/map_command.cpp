@@ -161,10 +161,14 @@ std::vector<Attachment> parse_attachments(const std::vector<std::string> &values
 // A second SOURCE word: most often a database file meant to be attached,
 // or a connection string that lost its quotes.
 UsageError extra_sources(const std::vector<std::string> &words) {
-    std::string message = "'nolva map' takes one SOURCE, got " + std::to_string(words.size()) + " ('" +
-                          words[1] + "' is extra)";
     struct stat st {};
-    if (::stat(words[1].c_str(), &st) == 0 || words[1].find('=') == std::string::npos) {
+    bool file = ::stat(words[1].c_str(), &st) == 0;
+    // An unquoted connection string splits into words, one of which may be
+    // "password=..." or "user:password@host": such a word is not repeated.
+    bool may_be_secret = !file && (words[1].find('=') != std::string::npos || words[1].find('@') != std::string::npos);
+    std::string message = "'nolva map' takes one SOURCE, got " + std::to_string(words.size()) +
+                          (may_be_secret ? std::string() : " ('" + words[1] + "' is extra)");
+    if (!may_be_secret) {
         return UsageError(message, "to read another SQLite file too, attach it: --attach " + words[1]);
     }
     return UsageError(message, "quote a connection string that holds blanks");

@@ -212,9 +212,8 @@ std::string visible(const std::string &text) {
     return out;
 }
 
-// Parses a smallint array as PostgreSQL prints it ("{1,3}").
-std::vector<int> attnum_array(const char *text) {
-    std::vector<int> out;
+// Appends the numbers of a smallint array as PostgreSQL prints it ("{1,3}").
+void parse_attnums(const char *text, std::vector<int> &out) {
     const char *p = text;
     while (*p != '\0') {
         if (*p == '-' || (*p >= '0' && *p <= '9')) {
@@ -225,24 +224,28 @@ std::vector<int> attnum_array(const char *text) {
             ++p;
         }
     }
-    return out;
 }
 
 struct RelationRow {
+    uint32_t oid = 0;
     long index = -1;      // into Catalog::relations; for a partition, its root's
     uint32_t parent = 0;  // the partitioned table a partition belongs to
     char relkind = 'r';
     bool partition = false;
     int64_t own_rows = -1;
+    int64_t own_pages = 0;  // of the relation, its TOAST table and its indexes
 };
 
-// A primary or foreign key as the keys query returns it.
+// A primary or foreign key as the keys query returns it; its columns'
+// attnums are kept in one shared pool: `count` of the key's own table from
+// `first`, then (for a foreign key) `count` of the referenced table.
 struct KeyRow {
     uint32_t oid = 0;
     char type = 'p';
-    uint32_t relid = 0, frelid = 0;
     char on_delete = 'a';
-    std::vector<int> columns, fcolumns;
+    const RelationRow *from = nullptr;  // the key's table
+    const RelationRow *to = nullptr;    // the referenced table, when known
+    uint32_t first = 0, count = 0;
 };
 
 class PgReader {
@@ -272,10 +275,6 @@ public:
         }
         step("reading statistics");
         read_statistics(catalog);
-        if (options_.sizes) {
-            step("reading sizes");
-            read_sizes(catalog);
-        }
         conn_.query("COMMIT");
         return catalog;
     }
@@ -299,11 +298,21 @@ private:
         }
     }
 
+    // The relation `oid` of the query results, or nullptr. Rows of one
+    // relation come together, so the last answer is kept.
+    const RelationRow *row_of(uint32_t oid) {
+        if (oid == last_oid_ && last_row_ != nullptr) return last_row_;
+        auto it = where_.find(oid);
+        last_oid_ = oid;
+        last_row_ = it == where_.end() ? nullptr : &rows_[it->second];
+        return last_row_;
+    }
+
     // The catalog entry a relation of the result is drawn as (its root for a
     // partition), or -1 when it is not drawn.
-    long drawn_index(uint32_t oid) const {
-        auto it = rels_.find(oid);
-        return it == rels_.end() ? -1 : it->second.index;
+    long drawn_index(uint32_t oid) {
+        const RelationRow *row = row_of(oid);
+        return row == nullptr ? -1 : row->index;
     }
 
     // Every user schema, so that a filter matching none can list them.
@@ -312,15 +321,16 @@ private:
         for (int r = 0; r < res.rows(); ++r) catalog.schemas.push_back(res.text(r, 0));
     }
 
-    bool is_partition(uint32_t oid) const {
-        auto it = rels_.find(oid);
-        return it != rels_.end() && it->second.partition;
-    }
-
     void read_relations(Catalog &catalog) {
         bool minus_one_is_unknown = conn_.version() >= 140000;
+        struct Shown {
+            size_t row;
+            Relation rel;
+        };
+        std::vector<Shown> shown;
         conn_.stream(pg_sql::relations, [&](const Result &res, int r) {
             RelationRow row;
+            row.oid = res.oid(r, 0);
             row.relkind = res.letter(r, 3);
             row.partition = res.boolean(r, 4);
             row.parent = res.null(r, 7) ? 0 : res.oid(r, 7);
@@ -329,7 +339,11 @@ private:
             // pages; since then -1.
             bool known = minus_one_is_unknown ? tuples >= 0 : !(tuples == 0 && res.integer(r, 6) == 0);
             if (known && tuples >= 0 && row.relkind != 'v') row.own_rows = std::llround(tuples);
-            uint32_t oid = res.oid(r, 0);
+            if (row.relkind == 'r' || row.relkind == 'm') {
+                row.own_pages = res.integer(r, 6);
+                if (!res.null(r, 10)) row.own_pages += res.integer(r, 10);
+                if (!res.null(r, 11)) row.own_pages += res.integer(r, 11);
+            }
             if (!row.partition) {
                 std::string schema = res.text(r, 1);
                 if (options_.schemas.accepts(schema)) {
@@ -347,48 +361,67 @@ private:
                         rel.has_comment = true;
                     }
                     rel.index_count = res.null(r, 9) ? 0 : static_cast<uint32_t>(res.integer(r, 9));
-                    rel.row_estimate = row.relkind == 'p' ? -1 : row.own_rows;
-                    row.index = static_cast<long>(catalog.relations.size());
-                    by_name_[rel.schema + '\0' + rel.name] = catalog.relations.size();
-                    partitioned_.push_back(row.relkind == 'p');
-                    catalog.relations.push_back(std::move(rel));
+                    shown.push_back({rows_.size(), std::move(rel)});
                 }
             }
-            rels_.emplace(oid, row);
+            rows_.push_back(row);
         });
+        // By schema, then name, byte by byte (as PostgreSQL orders names).
+        std::sort(shown.begin(), shown.end(), [](const Shown &a, const Shown &b) {
+            int by_schema = a.rel.schema.compare(b.rel.schema);
+            return by_schema != 0 ? by_schema < 0 : a.rel.name < b.rel.name;
+        });
+        catalog.relations.reserve(shown.size());
+        for (Shown &s : shown) {
+            rows_[s.row].index = static_cast<long>(catalog.relations.size());
+            by_name_[s.rel.schema + '\0' + s.rel.name] = catalog.relations.size();
+            partitioned_.push_back(rows_[s.row].relkind == 'p');
+            catalog.relations.push_back(std::move(s.rel));
+        }
+        where_.reserve(rows_.size());
+        for (size_t i = 0; i < rows_.size(); ++i) where_.emplace(rows_[i].oid, static_cast<uint32_t>(i));
         // Each partition is drawn as its root: walk up through the
         // partitioned tables that hold it.
-        for (auto &[oid, row] : rels_) {
+        for (RelationRow &row : rows_) {
             if (!row.partition) continue;
             uint32_t up = row.parent;
             for (int depth = 0; depth < 1000 && up != 0; ++depth) {
-                auto parent = rels_.find(up);
-                if (parent == rels_.end()) break;
-                if (!parent->second.partition) {
-                    row.index = parent->second.index;
+                auto parent = where_.find(up);
+                if (parent == where_.end()) break;
+                const RelationRow &above = rows_[parent->second];
+                if (!above.partition) {
+                    row.index = above.index;
                     break;
                 }
-                up = parent->second.parent;
+                up = above.parent;
             }
         }
-        // A partitioned table holds what its leaf partitions hold.
-        std::unordered_map<long, int64_t> leaf_rows;
-        for (const auto &[oid, row] : rels_) {
-            if (row.partition && row.index >= 0 && row.relkind != 'p' && row.own_rows >= 0) {
-                leaf_rows[row.index] += row.own_rows;
-            }
+        // A drawn table holds what its partitions hold: rows of the leaves,
+        // pages of every one.
+        std::vector<int64_t> leaf_rows(catalog.relations.size(), -1), pages(catalog.relations.size(), 0);
+        for (const RelationRow &row : rows_) {
+            if (row.index < 0) continue;
+            auto i = static_cast<size_t>(row.index);
+            pages[i] += row.own_pages;
+            if (row.partition && row.relkind != 'p' && row.own_rows >= 0) leaf_rows[i] = std::max<int64_t>(leaf_rows[i], 0) + row.own_rows;
         }
-        for (const auto &[oid, row] : rels_) {
-            if (row.partition || row.index < 0 || row.relkind != 'p') continue;
-            auto sum = leaf_rows.find(row.index);
-            catalog.relations[static_cast<size_t>(row.index)].row_estimate =
-                sum != leaf_rows.end() ? sum->second : row.own_rows;
+        for (const RelationRow &row : rows_) {
+            if (row.partition || row.index < 0) continue;
+            auto i = static_cast<size_t>(row.index);
+            Relation &rel = catalog.relations[i];
+            rel.row_estimate = row.relkind != 'p' ? row.own_rows : leaf_rows[i] >= 0 ? leaf_rows[i] : row.own_rows;
+            if (options_.sizes && (rel.kind == RelationKind::table || rel.kind == RelationKind::materialized_view)) {
+                rel.size_bytes = pages[i] * block_size_;
+            }
         }
     }
 
     void read_columns(Catalog &catalog) {
         attnums_.assign(catalog.relations.size(), {});
         std::vector<bool> unordered(catalog.relations.size(), false);
+        // Each column's (type oid, modifier) until the names are known.
+        std::vector<std::vector<uint64_t>> types(catalog.relations.size());
+        std::unordered_map<uint64_t, std::string> type_names;
         size_t count = 0;
         conn_.stream(pg_sql::columns, [&](const Result &res, int r) {
             long index = drawn_index(res.oid(r, 0));
@@ -397,13 +430,31 @@ private:
             int attnum = static_cast<int>(res.integer(r, 1));
             if (!attnums_[i].empty() && attnums_[i].back() > attnum) unordered[i] = true;
             attnums_[i].push_back(attnum);
+            uint64_t type = (static_cast<uint64_t>(res.oid(r, 3)) << 32) | static_cast<uint32_t>(res.integer(r, 4));
+            types[i].push_back(type);
+            type_names.emplace(type, std::string());
             Column col;
             col.name = res.text(r, 2);
-            col.type = res.text(r, 3);
-            col.nullable = !res.boolean(r, 4);
+            col.nullable = !res.boolean(r, 5);
             catalog.relations[i].columns.push_back(std::move(col));
             ++count;
         });
+        if (!type_names.empty()) {
+            std::string oids, modifiers;
+            for (const auto &[type, name] : type_names) {
+                oids += (oids.empty() ? "" : ",") + std::to_string(type >> 32);
+                modifiers += (modifiers.empty() ? "" : ",") + std::to_string(static_cast<int32_t>(type & 0xffffffffu));
+            }
+            conn_.stream(pg_sql::type_names("{" + oids + "}", "{" + modifiers + "}"), [&](const Result &res, int r) {
+                uint64_t type = (static_cast<uint64_t>(res.oid(r, 0)) << 32) | static_cast<uint32_t>(res.integer(r, 1));
+                type_names[type] = res.text(r, 2);
+            });
+        }
+        for (size_t i = 0; i < types.size(); ++i) {
+            auto &columns = catalog.relations[i].columns;
+            for (size_t k = 0; k < columns.size(); ++k) columns[k].type = type_names[types[i][k]];
+        }
+        types.clear();
         // Columns in their declared order.
         for (size_t i = 0; i < unordered.size(); ++i) {
             if (!unordered[i]) continue;
@@ -422,38 +473,54 @@ private:
         note(count, "columns");
     }
 
-    // The name of column `attnum` of relation `oid`, or "" when not known.
-    std::string column_name(uint32_t oid, int attnum, const Catalog &catalog) const {
-        if (is_partition(oid)) {
-            auto found = partition_columns_.find((static_cast<uint64_t>(oid) << 16) | static_cast<uint16_t>(attnum));
-            return found == partition_columns_.end() ? std::string() : found->second;
+    // The position of column `attnum` of relation `row` among the columns of
+    // the relation it is drawn as, or -1.
+    int column_index(const RelationRow *row, int attnum, const Catalog &catalog) const {
+        if (row == nullptr || row->index < 0) return -1;
+        auto drawn = static_cast<size_t>(row->index);
+        if (row->partition) {
+            // A partition's columns are found by name in its root's.
+            auto found = partition_columns_.find((static_cast<uint64_t>(row->oid) << 16) | static_cast<uint16_t>(attnum));
+            return found == partition_columns_.end() ? -1 : catalog.relations[drawn].find_column(found->second);
         }
-        long index = drawn_index(oid);
-        if (index < 0) return {};
-        const auto &attnums = attnums_[static_cast<size_t>(index)];
+        const auto &attnums = attnums_[drawn];
         auto at = std::lower_bound(attnums.begin(), attnums.end(), attnum);
-        if (at == attnums.end() || *at != attnum) return {};
-        return catalog.relations[static_cast<size_t>(index)].columns[static_cast<size_t>(at - attnums.begin())].name;
+        return at == attnums.end() || *at != attnum ? -1 : static_cast<int>(at - attnums.begin());
+    }
+
+    // The name of column `attnum` of relation `row`, or "" when not known
+    // (a table that is not drawn).
+    std::string column_name(const RelationRow *row, int attnum, const Catalog &catalog) const {
+        int col = column_index(row, attnum, catalog);
+        return col < 0 ? std::string()
+                       : catalog.relations[static_cast<size_t>(row->index)].columns[static_cast<size_t>(col)].name;
     }
 
     void read_keys(Catalog &catalog) {
         std::vector<KeyRow> keys;
+        std::vector<int> pool;
         std::string partitions;  // partitions whose column names the keys need
         conn_.stream(pg_sql::keys(conn_.version()), [&](const Result &res, int r) {
             KeyRow key;
             key.oid = res.oid(r, 0);
             key.type = res.letter(r, 1);
-            key.relid = res.oid(r, 2);
+            key.from = row_of(res.oid(r, 2));
             // A key of one partition says nothing about its root's columns.
-            if (drawn_index(key.relid) < 0 || (key.type == 'p' && is_partition(key.relid))) return;
-            key.frelid = res.oid(r, 3);
+            if (key.from == nullptr || key.from->index < 0 || (key.type == 'p' && key.from->partition)) return;
             key.on_delete = res.letter(r, 4);
-            key.columns = attnum_array(res.raw(r, 5));
-            if (!res.null(r, 6)) key.fcolumns = attnum_array(res.raw(r, 6));
-            for (uint32_t rel : {key.relid, key.frelid}) {
-                if (is_partition(rel)) partitions += (partitions.empty() ? "" : ",") + std::to_string(rel);
+            key.first = static_cast<uint32_t>(pool.size());
+            parse_attnums(res.raw(r, 5), pool);
+            key.count = static_cast<uint32_t>(pool.size()) - key.first;
+            if (key.type == 'f') {
+                key.to = row_of(res.oid(r, 3));
+                parse_attnums(res.null(r, 6) ? "" : res.raw(r, 6), pool);
+                pool.resize(key.first + 2 * key.count, 0);  // the same count on both sides
+                if (key.to != nullptr && key.to->partition) {
+                    partitions += (partitions.empty() ? "" : ",") + std::to_string(key.to->oid);
+                }
             }
-            keys.push_back(std::move(key));
+            if (key.from->partition) partitions += (partitions.empty() ? "" : ",") + std::to_string(key.from->oid);
+            keys.push_back(key);
         });
         if (!partitions.empty()) {
             conn_.stream(pg_sql::column_names("{" + partitions + "}"), [&](const Result &res, int r) {
@@ -462,34 +529,34 @@ private:
             });
         }
         // The same order on every run: that of the constraints' creation.
-        std::sort(keys.begin(), keys.end(), [](const KeyRow &a, const KeyRow &b) { return a.oid < b.oid; });
+        auto by_oid = [](const KeyRow &a, const KeyRow &b) { return a.oid < b.oid; };
+        if (!std::is_sorted(keys.begin(), keys.end(), by_oid)) std::sort(keys.begin(), keys.end(), by_oid);
         for (const KeyRow &key : keys) {
-            auto from = static_cast<size_t>(drawn_index(key.relid));
+            auto from = static_cast<size_t>(key.from->index);
             Relation &rel = catalog.relations[from];
-            if (key.type == 'p') {
-                for (int attnum : key.columns) {
-                    int col = rel.find_column(column_name(key.relid, attnum, catalog));
-                    if (col < 0) continue;
-                    rel.columns[static_cast<size_t>(col)].primary_key = true;
-                    rel.columns[static_cast<size_t>(col)].nullable = false;
+            const int *attnums = pool.data() + key.first;
+            for (uint32_t k = 0; k < key.count; ++k) {
+                int col = column_index(key.from, attnums[k], catalog);
+                if (col < 0) continue;
+                Column &column = rel.columns[static_cast<size_t>(col)];
+                if (key.type == 'p') {
+                    column.primary_key = true;
+                    column.nullable = false;
+                } else {
+                    column.foreign_key = true;
                 }
-                continue;
             }
+            if (key.type == 'p') continue;
             ++rel.fk_count;
+            if (key.to == nullptr || key.to->index < 0) continue;
             ForeignKey fk;
-            for (size_t k = 0; k < key.columns.size(); ++k) {
-                std::string name = column_name(key.relid, key.columns[k], catalog);
-                int col = rel.find_column(name);
-                if (col >= 0) rel.columns[static_cast<size_t>(col)].foreign_key = true;
-                fk.from_columns.push_back(std::move(name));
-                fk.to_columns.push_back(k < key.fcolumns.size() ? column_name(key.frelid, key.fcolumns[k], catalog)
-                                                                 : std::string());
-            }
-            long to = drawn_index(key.frelid);
-            if (to < 0) continue;
             fk.from = from;
-            fk.to = static_cast<size_t>(to);
+            fk.to = static_cast<size_t>(key.to->index);
             fk.on_delete = on_delete_from_pg(key.on_delete);
+            for (uint32_t k = 0; k < key.count; ++k) {
+                fk.from_columns.push_back(column_name(key.from, attnums[k], catalog));
+                fk.to_columns.push_back(column_name(key.to, attnums[key.count + k], catalog));
+            }
             catalog.foreign_keys.push_back(std::move(fk));
         }
     }
@@ -523,22 +590,6 @@ private:
                 }
             }
         });
-    }
-
-    void read_sizes(Catalog &catalog) {
-        std::vector<int64_t> sizes(catalog.relations.size(), 0);
-        conn_.stream(pg_sql::sizes, [&](const Result &res, int r) {
-            long index = drawn_index(res.oid(r, 0));
-            if (index < 0) return;
-            int64_t pages = res.integer(r, 1);
-            if (!res.null(r, 2)) pages += res.integer(r, 2);
-            if (!res.null(r, 3)) pages += res.integer(r, 3);
-            sizes[static_cast<size_t>(index)] += pages * block_size_;
-        });
-        for (size_t i = 0; i < catalog.relations.size(); ++i) {
-            Relation &rel = catalog.relations[i];
-            if (rel.kind == RelationKind::table || rel.kind == RelationKind::materialized_view) rel.size_bytes = sizes[i];
-        }
     }
 
     // Exact counts, a batch of tables per savepoint. Rolling the savepoint
@@ -595,7 +646,10 @@ private:
     Connection &conn_;
     const ReadOptions &options_;
     int64_t block_size_ = 8192;
-    std::unordered_map<uint32_t, RelationRow> rels_;
+    std::vector<RelationRow> rows_;                   // every relation of the relations query
+    std::unordered_map<uint32_t, uint32_t> where_;    // oid -> index into rows_
+    uint32_t last_oid_ = 0;
+    const RelationRow *last_row_ = nullptr;
     std::unordered_map<std::string, size_t> by_name_;
     std::vector<bool> partitioned_;          // per catalog relation: a partitioned table
     std::vector<std::vector<int>> attnums_;  // per catalog relation: its columns' attnums, ascending

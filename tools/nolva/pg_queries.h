@@ -20,11 +20,13 @@ namespace nolva::cli::pg_sql {
 // First statement of the session. Its one function is named with its schema
 // and its arguments are plain literals, so nothing on the old search_path can
 // stand in for it. cursor_tuple_fraction 1 makes a cursor's plan the one of
-// the whole query (the reader fetches every row).
+// the whole query (the reader fetches every row); 64 MB of work_mem keep
+// the hash joins and aggregates over 100,000 tables in memory.
 inline constexpr const char *session =
     "SELECT pg_catalog.set_config('search_path', 'pg_catalog, pg_temp', false), "
     "pg_catalog.set_config('client_encoding', 'UTF8', false), "
-    "pg_catalog.set_config('cursor_tuple_fraction', '1', false)";
+    "pg_catalog.set_config('cursor_tuple_fraction', '1', false), "
+    "pg_catalog.set_config('work_mem', '64MB', false)";
 
 // Every query of one map sees the same snapshot of the catalog.
 inline constexpr const char *begin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
@@ -50,24 +52,32 @@ inline constexpr const char *schemas =
     "ORDER BY n.nspname";
 
 // One row per relation: its name, kind, partition parent, row estimate,
-// comment and number of indexes.
+// comment, number of indexes, and the pages of the relation, of its TOAST
+// table and of its indexes as VACUUM, ANALYZE and CREATE INDEX record them
+// (its size without opening it: pg_total_relation_size would open and lock
+// every relation and index in turn). Unordered: the reader sorts by name.
 inline constexpr const char *relations =
     "SELECT c.oid, n.nspname, c.relname, c.relkind, c.relispartition, c.reltuples::pg_catalog.float8, "
-    "c.relpages, i.inhparent, d.description, x.indexes "
+    "c.relpages, i.inhparent, d.description, x.indexes, t.relpages, x.pages "
     "FROM pg_catalog.pg_class c "
     "JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace "
     "LEFT JOIN pg_catalog.pg_inherits i ON c.relispartition AND i.inhrelid OPERATOR(pg_catalog.=) c.oid "
     "LEFT JOIN pg_catalog.pg_description d ON d.objoid OPERATOR(pg_catalog.=) c.oid "
     "AND d.classoid OPERATOR(pg_catalog.=) 'pg_catalog.pg_class'::pg_catalog.regclass::pg_catalog.oid "
     "AND d.objsubid OPERATOR(pg_catalog.=) 0 "
-    "LEFT JOIN (SELECT ix.indrelid, pg_catalog.count(*) AS indexes FROM pg_catalog.pg_index ix "
+    "LEFT JOIN pg_catalog.pg_class t ON t.oid OPERATOR(pg_catalog.=) c.reltoastrelid "
+    "LEFT JOIN (SELECT ix.indrelid, pg_catalog.count(*) AS indexes, "
+    "pg_catalog.sum(ic.relpages::pg_catalog.int8) AS pages FROM pg_catalog.pg_index ix "
+    "JOIN pg_catalog.pg_class ic ON ic.oid OPERATOR(pg_catalog.=) ix.indexrelid "
     "GROUP BY ix.indrelid) x ON x.indrelid OPERATOR(pg_catalog.=) c.oid "
-    "WHERE " NOLVA_PG_SHOWN_RELATIONS " ORDER BY n.nspname, c.relname";
+    "WHERE " NOLVA_PG_SHOWN_RELATIONS;
 
 // One row per column of a shown relation (partitions are drawn as their
-// root), in no particular order: the reader orders them by attnum.
+// root), in no particular order: the reader orders them by attnum. Types
+// come as (type oid, modifier): a database has few distinct ones, which
+// type_names formats once each instead of once per column.
 inline constexpr const char *columns =
-    "SELECT a.attrelid, a.attnum, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), a.attnotnull "
+    "SELECT a.attrelid, a.attnum, a.attname, a.atttypid, a.atttypmod, a.attnotnull "
     "FROM pg_catalog.pg_attribute a "
     "JOIN pg_catalog.pg_class c ON c.oid OPERATOR(pg_catalog.=) a.attrelid "
     "JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace "
@@ -93,27 +103,20 @@ inline std::string column_names(const std::string &oid_array) {
            "AND a.attnum OPERATOR(pg_catalog.>) 0";
 }
 
+// The formatted names of the types in `oids` ("{23,1043}") with the
+// modifiers in `modifiers` ("{-1,84}"), pair by pair. With pg_catalog alone
+// on the search_path, every type of another schema is named with it.
+inline std::string type_names(const std::string &oids, const std::string &modifiers) {
+    return "SELECT t.oid, t.modifier, pg_catalog.format_type(t.oid, t.modifier) "
+           "FROM ROWS FROM (pg_catalog.unnest('" + oids + "'::pg_catalog.oid[]), pg_catalog.unnest('" + modifiers +
+           "'::pg_catalog.int4[])) AS t(oid, modifier)";
+}
+
 // Column statistics; pg_stats shows only the columns the role may read.
 inline constexpr const char *statistics =
     "SELECT s.schemaname, s.tablename, s.attname, s.inherited, s.null_frac, s.n_distinct "
     "FROM pg_catalog.pg_stats s "
     "WHERE s.schemaname OPERATOR(pg_catalog.<>) ALL ('{pg_catalog,information_schema}'::pg_catalog.name[])";
-
-// The pages of each table and materialized view (partitions included), of
-// its TOAST table and of its indexes, as VACUUM, ANALYZE and CREATE INDEX
-// record them in pg_class. Unlike pg_total_relation_size, which opens (and
-// locks) every relation and its indexes in turn, this touches no relation: it
-// cannot wait behind a lock, and 100,000 tables cost one scan of pg_class.
-inline constexpr const char *sizes =
-    "SELECT c.oid, c.relpages, t.relpages, x.pages "
-    "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace "
-    "LEFT JOIN pg_catalog.pg_class t ON t.oid OPERATOR(pg_catalog.=) c.reltoastrelid "
-    "LEFT JOIN (SELECT ix.indrelid, pg_catalog.sum(ic.relpages::pg_catalog.int8) AS pages "
-    "FROM pg_catalog.pg_index ix JOIN pg_catalog.pg_class ic ON ic.oid OPERATOR(pg_catalog.=) ix.indexrelid "
-    "GROUP BY ix.indrelid) x ON x.indrelid OPERATOR(pg_catalog.=) c.oid "
-    "WHERE c.relkind OPERATOR(pg_catalog.=) ANY ('{r,m}'::pg_catalog.\"char\"[]) "
-    "AND c.relpersistence OPERATOR(pg_catalog.<>) 't' "
-    "AND n.nspname OPERATOR(pg_catalog.<>) ALL ('{pg_catalog,information_schema}'::pg_catalog.name[])";
 
 }  // namespace nolva::cli::pg_sql
 
