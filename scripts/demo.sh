@@ -15,6 +15,7 @@ step "build packages (apt-get, only what is missing)"
 "$root/scripts/install-deps.sh" --build || fail "installing the build packages failed (see above)"
 
 step "configure (CMake, Ninja) in build/demo"
+mkdir -p "$root/build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNOLVA_BUILD_TESTS=OFF -DNOLVA_BUILD_BENCH=OFF >"$build.configure.log" 2>&1 ||
   { cat "$build.configure.log" >&2; fail "configuring failed (the output above is CMake's)"; }
