@@ -25,9 +25,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_spawn.h"
+
+#include "bench_pg.h"
+
 extern char **environ;
 
 namespace {
+
+using bench::pg_connect;
+using bench::pg_exec;
 
 constexpr int kTables = 10000;
 constexpr const char *kPgDatabase = "nolva_bench_10k";
@@ -69,22 +76,6 @@ std::string table_sql(int i, const std::string &schema, const std::vector<std::p
         ++n;
     }
     return sql + ");\n";
-}
-
-bool pg_exec(PGconn *conn, const std::string &sql) {
-    PGresult *res = PQexec(conn, sql.c_str());
-    bool ok = PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK;
-    if (!ok) std::fprintf(stderr, "bench setup: %s", PQresultErrorMessage(res));
-    PQclear(res);
-    return ok;
-}
-
-PGconn *pg_connect(const char *dbname) {
-    const char *keys[] = {"dbname", "connect_timeout", nullptr};
-    const char *values[] = {dbname, "5", nullptr};
-    PGconn *conn = PQconnectdbParams(keys, values, 0);
-    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
-    return conn;
 }
 
 // Creates the PostgreSQL database unless a complete one is there already.
@@ -173,19 +164,7 @@ std::vector<std::string> prepare_sqlite() {
 bool run_nolva(const std::vector<std::string> &args) {
     std::vector<std::string> words = {NOLVA_CLI};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (auto &w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return bench::run_quietly(words);
 }
 
 void measure(benchmark::State &state, const std::vector<std::string> &source) {

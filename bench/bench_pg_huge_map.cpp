@@ -24,11 +24,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_pg.h"
+
 #include "pg_queries.h"
 
 extern char **environ;
 
 namespace {
+
+using bench::pg_connect;
+using bench::pg_exec;
 
 int table_count() {
     const char *n = std::getenv("NOLVA_BENCH_TABLES");
@@ -67,22 +72,6 @@ std::string build_sql(int tables) {
            "    IF i % 500 = 499 THEN COMMIT; END IF;\n"
            "  END LOOP;\n"
            "END $$";
-}
-
-bool pg_exec(PGconn *conn, const std::string &sql) {
-    PGresult *res = PQexec(conn, sql.c_str());
-    bool ok = PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK;
-    if (!ok) std::fprintf(stderr, "bench setup: %s", PQresultErrorMessage(res));
-    PQclear(res);
-    return ok;
-}
-
-PGconn *pg_connect(const char *dbname) {
-    const char *keys[] = {"dbname", "connect_timeout", nullptr};
-    const char *values[] = {dbname, "5", nullptr};
-    PGconn *conn = PQconnectdbParams(keys, values, 0);
-    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
-    return conn;
 }
 
 // Creates the database unless a complete one is there already; "" when ready.
