@@ -244,6 +244,11 @@ TEST(MapOutput, AFileTheUserMayNotWriteIsNotReplaced) {
     ::chmod(dir.file("locked.svg").c_str(), 0444);
     SpawnSetup setup;
     setup.as_nobody = true;
+    // A build inside a folder only its owner may enter (mktemp -d makes such
+    // folders) cannot be run by another user at all: exec fails with 127.
+    if (run_nolva_with({"--version"}, setup).status == 127) {
+        GTEST_SKIP() << "the user 'nobody' cannot run " << NOLVA_CLI << " from where it was built";
+    }
     for (bool html : {false, true}) {
         std::vector<std::string> args = {"map", dir.file("x.db"), "-o", dir.file("locked.svg")};
         if (html) args.push_back("--html");
