@@ -4,13 +4,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "viewer/map_parts.h"
+#include "viewer/packing.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-constexpr std::string_view kBaseOpen = "<script type=\"application/gzip\" id=\"nv-map\" data-encoding=\"base64\">";
+constexpr std::string_view kBaseOpen = "<script type=\"application/gzip\" id=\"nv-map\"";
 constexpr std::string_view kBlockOpen = "<script type=\"application/gzip\" class=\"nv-map-columns\"";
 
 size_t count(std::string_view text, std::string_view needle) {
@@ -100,15 +102,62 @@ TEST(ViewerPage, PacksALargeMapToAFractionOfItsSize) {
 }
 
 TEST(ViewerPage, ADamagedPageGivesNoMap) {
-    std::string page = nolva::viewer::make_html(many_tables(6000), "t");
+    std::string svg = many_tables(6000);
+    svg.insert(svg.find("\n  </g>\n  <g id=\"table_nodes\">"),
+               "\n    <g class=\"system-edge-wrap\" data-fk-from=\"s.t0\" data-fk-to=\"s.t1\">\n"
+               "      <line class=\"call\" x1=\"1.00\" y1=\"2.00\" x2=\"1.00\" y2=\"2.00\"/>\n    </g>");
+    std::string page = nolva::viewer::make_html(svg, "t");
+    ASSERT_EQ(nolva::viewer::extract_map(page), svg);
     std::string truncated = page;
     truncated.erase(truncated.find("</script>", truncated.find(kBaseOpen)) - 8, 4);
-    std::string dropped = page;
-    size_t block = dropped.find(kBlockOpen);
-    dropped.erase(block, dropped.find("</script>\n", block) + 10 - block);
-    for (const std::string &damaged : {truncated, dropped, std::string("<html></html>")}) {
+    // A block of orbits, of tables or of keys gone.
+    std::vector<std::string> dropped;
+    for (std::string_view cls : {"nv-map-columns", "nv-map-tables", "nv-map-keys"}) {
+        std::string damaged = page;
+        size_t block = damaged.find("class=\"" + std::string(cls) + "\"");
+        if (block == std::string::npos) continue;
+        block = damaged.rfind("<script", block);
+        damaged.erase(block, damaged.find("</script>\n", block) + 10 - block);
+        dropped.push_back(damaged);
+    }
+    EXPECT_EQ(dropped.size(), 3u);
+    std::string unplaced = page;
+    unplaced.replace(unplaced.find(" data-tables-at=\""), 17, " data-tables-at=\"9");
+    dropped.push_back(unplaced);
+    dropped.push_back("<html></html>");
+    dropped.push_back(truncated);
+    for (const std::string &damaged : dropped) {
         EXPECT_FALSE(nolva::viewer::extract_map(damaged).has_value());
     }
+}
+
+// Pages written before the map travelled in layers carry it whole, or as a
+// drawing and orbits; they still give it back.
+TEST(ViewerPage, ReadsPagesWrittenWhole) {
+    std::string svg = many_tables(40);
+    std::string whole = "<!DOCTYPE html>\n<script type=\"application/gzip\" id=\"nv-map\" data-encoding=\"base64\">";
+    nolva::viewer::append_packed(whole, svg);
+    whole += "</script>\n</html>\n";
+    std::optional<std::string> back = nolva::viewer::extract_map(whole);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, svg);
+
+    std::optional<nolva::viewer::MapParts> parts = nolva::viewer::split_map(svg);
+    ASSERT_TRUE(parts.has_value());
+    std::string two = "<script type=\"application/gzip\" id=\"nv-map\" data-encoding=\"base64\">";
+    nolva::viewer::append_packed(two, parts->base);
+    two += "</script>\n<script type=\"application/gzip\" class=\"nv-map-columns\" data-encoding=\"base64\" "
+           "data-first=\"0\" data-count=\"40\">";
+    std::string orbits;
+    for (size_t i = 0; i < parts->columns.size(); ++i) {
+        if (i) orbits += '\0';
+        orbits += parts->columns[i];
+    }
+    nolva::viewer::append_packed(two, orbits);
+    two += "</script>\n";
+    back = nolva::viewer::extract_map(two);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, svg);
 }
 
 TEST(ViewerPage, SplitsOnlyWhatJoinsBack) {

@@ -109,3 +109,94 @@ std::optional<std::string> join_map(std::string_view base, std::span<const std::
 }
 
 }  // namespace nolva::viewer
+
+namespace nolva::viewer {
+
+namespace {
+
+constexpr std::string_view kEdges = "\n  <g id=\"fk_edges\">";
+constexpr std::string_view kEdge = "\n    <g class=\"system-edge-wrap\"";
+constexpr std::string_view kEdgesEnd = "\n  </g>\n  <g id=\"table_nodes\">";
+
+// Cuts [first, close) of `text` into pieces, each starting with `marker`.
+std::vector<std::string_view> cut_at(std::string_view text, std::size_t first, std::size_t close,
+                                     std::string_view marker) {
+    std::vector<std::string_view> pieces;
+    for (std::size_t at = first; at < close;) {
+        std::size_t next = text.find(marker, at + marker.size());
+        if (next == npos || next > close) next = close;
+        pieces.push_back(text.substr(at, next - at));
+        at = next;
+    }
+    return pieces;
+}
+
+template <class Sink>
+bool join_layer_pieces(std::string_view skeleton, std::size_t keys_at, std::span<const std::string_view> keys,
+                       std::size_t tables_at, std::span<const std::string_view> tables, Sink &&sink) {
+    if (keys_at > tables_at || tables_at > skeleton.size()) return false;
+    if (!sink(skeleton.substr(0, keys_at))) return false;
+    for (std::string_view k : keys) {
+        if (!sink(k)) return false;
+    }
+    if (!sink(skeleton.substr(keys_at, tables_at - keys_at))) return false;
+    for (std::string_view t : tables) {
+        if (!sink(t)) return false;
+    }
+    return sink(skeleton.substr(tables_at));
+}
+
+}  // namespace
+
+std::optional<MapLayers> split_layers(std::string_view base) {
+    std::optional<Runs> runs = find_runs(base);
+    if (!runs) return std::nullopt;
+    MapLayers layers;
+    std::size_t keys_first = runs->first, keys_close = runs->first;
+    std::size_t edges = base.find(kEdges);
+    if (edges != npos && edges < runs->first) {
+        std::size_t first = base.find(kEdge, edges);
+        std::size_t close = base.find(kEdgesEnd, edges);
+        if (close == npos || close > runs->first) return std::nullopt;
+        if (first != npos && first < close) {
+            keys_first = first;
+            keys_close = close;
+            layers.keys = cut_at(base, first, close, kEdge);
+        }
+    }
+    layers.tables = cut_at(base, runs->first, runs->close, kNode);
+    layers.skeleton.reserve(base.size() / 16);
+    layers.skeleton.append(base.substr(0, keys_first));
+    layers.keys_at = layers.skeleton.size();
+    layers.skeleton.append(base.substr(keys_close, runs->first - keys_close));
+    layers.tables_at = layers.skeleton.size();
+    layers.skeleton.append(base.substr(runs->close));
+    std::size_t pos = 0;
+    bool same = join_layer_pieces(layers.skeleton, layers.keys_at, layers.keys, layers.tables_at, layers.tables,
+                                  [&](std::string_view piece) {
+                                      if (base.substr(pos, piece.size()) != piece) return false;
+                                      pos += piece.size();
+                                      return true;
+                                  });
+    if (!same || pos != base.size()) return std::nullopt;
+    return layers;
+}
+
+std::optional<std::string> join_layers(std::string_view skeleton, std::size_t keys_at,
+                                       std::span<const std::string_view> keys, std::size_t tables_at,
+                                       std::span<const std::string_view> tables) {
+    std::string out;
+    std::size_t size = skeleton.size();
+    for (std::string_view k : keys) size += k.size();
+    for (std::string_view t : tables) size += t.size();
+    out.reserve(size);
+    if (!join_layer_pieces(skeleton, keys_at, keys, tables_at, tables, [&](std::string_view piece) {
+            out.append(piece);
+            return true;
+        })) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+}  // namespace nolva::viewer

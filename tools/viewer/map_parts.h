@@ -25,6 +25,29 @@ struct MapParts {
 // into exactly `svg`.
 std::optional<MapParts> split_map(std::string_view svg);
 
+// The drawing of split_map cut once more, so that the page can carry the
+// tables and the keys apart from the rest and the viewer can leave them
+// unread until it shows them: `skeleton` is `base` without the keys' runs of
+// elements and the tables' runs; each key's text and each table's text (its
+// wrap up to the next table's) goes back at `keys_at` and `tables_at`.
+struct MapLayers {
+    std::string skeleton;
+    std::size_t keys_at = 0;
+    std::size_t tables_at = 0;
+    std::vector<std::string_view> keys;   // views into base, in map order
+    std::vector<std::string_view> tables; // views into base, in map order
+};
+
+// Cuts a drawing (split_map's base) into layers. Returns nothing when it is
+// not laid out the way the library writes it or would not join back into
+// exactly `base`.
+std::optional<MapLayers> split_layers(std::string_view base);
+
+// The inverse of split_layers; nothing when the offsets do not fit.
+std::optional<std::string> join_layers(std::string_view skeleton, std::size_t keys_at,
+                                       std::span<const std::string_view> keys, std::size_t tables_at,
+                                       std::span<const std::string_view> tables);
+
 // The inverse of split_map: puts each table's orbits back before its name
 // label. Returns nothing when `base` does not have one table per entry of
 // `columns` or lacks a label where orbits go back.

@@ -2,18 +2,23 @@
 // (viewer_page.h); the title is escaped, the map goes in packed.
 //
 // The map travels gzip-compressed and base64-encoded in data blocks (script
-// elements of a type the browser never runs), a fraction of its size, and
-// in two parts when it is laid out the way the library writes it: the
-// drawing without the tables' column orbits in one block, and the orbits in
-// blocks of a few hundred kilobytes each, table by table. The viewer unpacks
-// the drawing at once and a block of orbits only when it shows one of its
-// tables close up; the browser never holds the whole map as text. Base64
-// holds no "<", so no map, whatever it contains, can end its block early.
-// extract_map gives the map back byte for byte.
+// elements of a type the browser never runs), a fraction of its size. A map
+// laid out the way the library writes it travels in layers: its skeleton
+// (defs, style, rings, schema names), a compact index of its tables and keys
+// made here, and the keys, the tables and the tables' column orbits in
+// blocks of a few hundred kilobytes each. The viewer opens with the
+// skeleton and the index alone, drawing the far view from the index, and
+// unpacks a block only when it needs one of its pieces; it never parses the
+// whole drawing. Base64 holds no "<", so no map, whatever it contains, can
+// end its block early. extract_map gives the map back byte for byte, from
+// pages written in layers or whole.
 #include "viewer/viewer.h"
 
 #include <charconv>
+#include <span>
+#include <vector>
 
+#include "viewer/map_index.h"
 #include "viewer/map_parts.h"
 #include "viewer/packing.h"
 #include "viewer/viewer_page.h"
@@ -22,13 +27,17 @@ namespace nolva::viewer {
 
 namespace {
 
-constexpr std::string_view kBaseOpen = "<script type=\"application/gzip\" id=\"nv-map\" data-encoding=\"base64\">";
-constexpr std::string_view kBlockOpen = "<script type=\"application/gzip\" class=\"nv-map-columns\" data-encoding=\"base64\"";
+constexpr std::string_view kBaseOpen = "<script type=\"application/gzip\" id=\"nv-map\" data-encoding=\"base64\"";
+constexpr std::string_view kIndexOpen = "<script type=\"application/gzip\" id=\"nv-index\" data-encoding=\"base64\">";
+constexpr std::string_view kBlockOpen = "<script type=\"application/gzip\" class=\"";
+constexpr std::string_view kColumnsClass = "nv-map-columns";
+constexpr std::string_view kKeysClass = "nv-map-keys";
+constexpr std::string_view kTablesClass = "nv-map-tables";
 constexpr std::string_view kClose = "</script>\n";
-// Raw orbit text per block: large enough that a close-up decodes a handful
-// of blocks, small enough that each decodes in a millisecond or two.
+// Raw text per block: large enough that a close-up decodes a handful of
+// blocks, small enough that each decodes in a millisecond or two.
 constexpr std::size_t kBlockBytes = 256 * 1024;
-// Orbits are separated by a character no XML text can hold.
+// Pieces are separated by a character no XML text can hold.
 constexpr char kSeparator = '\0';
 
 void append_escaped(std::string &out, std::string_view text) {
@@ -44,34 +53,60 @@ void append_escaped(std::string &out, std::string_view text) {
     }
 }
 
-void append_block(std::string &html, std::size_t first, std::size_t count, std::string_view text) {
+void append_block(std::string &html, std::string_view cls, std::size_t first, std::size_t count,
+                  std::string_view text) {
     html += kBlockOpen;
-    html += " data-first=\"" + std::to_string(first) + "\" data-count=\"" + std::to_string(count) + "\">";
+    html += cls;
+    html += "\" data-encoding=\"base64\" data-first=\"" + std::to_string(first) + "\" data-count=\"" +
+            std::to_string(count) + "\">";
     append_packed(html, text);
     html += kClose;
 }
 
-void append_map(std::string &html, std::string_view svg) {
-    std::optional<MapParts> parts = split_map(svg);
-    bool any = false;
-    if (parts) {
-        for (std::string_view c : parts->columns) any = any || !c.empty();
-    }
-    html += kBaseOpen;
-    append_packed(html, parts && any ? std::string_view(parts->base) : svg);
-    html += kClose;
-    if (!parts || !any) return;
+// Pieces in blocks of about kBlockBytes each, in order.
+void append_blocks(std::string &html, std::string_view cls, std::span<const std::string_view> pieces) {
     std::string block;
     std::size_t first = 0;
-    for (std::size_t i = 0; i < parts->columns.size(); ++i) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (i > first) block += kSeparator;
-        block += parts->columns[i];
-        if (block.size() >= kBlockBytes || i + 1 == parts->columns.size()) {
-            append_block(html, first, i + 1 - first, block);
+        block += pieces[i];
+        if (block.size() >= kBlockBytes || i + 1 == pieces.size()) {
+            append_block(html, cls, first, i + 1 - first, block);
             block.clear();
             first = i + 1;
         }
     }
+}
+
+// The map as the library writes it travels in layers: the skeleton (the
+// map without its keys, tables and column orbits), the index the viewer
+// works from, and the keys, tables and orbits in blocks it unpacks when it
+// shows them. Any other map travels whole.
+void append_map(std::string &html, std::string_view svg) {
+    std::optional<MapParts> parts = split_map(svg);
+    std::optional<MapLayers> layers = parts ? split_layers(parts->base) : std::nullopt;
+    std::optional<std::string> index = layers ? map_index(*layers) : std::nullopt;
+    if (!index) {
+        html += kBaseOpen;
+        html += '>';
+        append_packed(html, svg);
+        html += kClose;
+        return;
+    }
+    html += kBaseOpen;
+    html += " data-keys-at=\"" + std::to_string(layers->keys_at) + "\" data-keys=\"" +
+            std::to_string(layers->keys.size()) + "\" data-tables-at=\"" + std::to_string(layers->tables_at) +
+            "\" data-tables=\"" + std::to_string(layers->tables.size()) + "\">";
+    append_packed(html, layers->skeleton);
+    html += kClose;
+    html += kIndexOpen;
+    append_packed(html, *index);
+    html += kClose;
+    append_blocks(html, kKeysClass, layers->keys);
+    append_blocks(html, kTablesClass, layers->tables);
+    bool any = false;
+    for (std::string_view c : parts->columns) any = any || !c.empty();
+    if (any) append_blocks(html, kColumnsClass, parts->columns);
 }
 
 // The text of the data block whose start tag begins at `at`, and where the
@@ -111,17 +146,17 @@ std::string make_html(std::string_view svg, std::string_view title) {
     return html;
 }
 
-std::optional<std::string> extract_map(std::string_view page) {
-    std::size_t at = page.find(kBaseOpen);
-    if (at == std::string_view::npos) return std::nullopt;
-    std::size_t end = 0;
-    std::optional<std::string_view> base_text = block_text(page, at, end);
-    std::optional<std::string> base = base_text ? unpack(*base_text) : std::nullopt;
-    if (!base) return std::nullopt;
+namespace {
+
+// The pieces carried in the blocks of class `cls`, in order; nothing when a
+// block is damaged or one is missing. `end` is where the blocks may start.
+std::optional<std::vector<std::string>> read_blocks(std::string_view page, std::size_t end, std::string_view cls,
+                                                    std::vector<std::string_view> &pieces) {
+    std::string open = std::string(kBlockOpen) + std::string(cls) + "\"";
     std::vector<std::string> blocks;
     std::vector<std::size_t> counts;
     std::size_t tables = 0;
-    for (at = page.find(kBlockOpen, end); at != std::string_view::npos; at = page.find(kBlockOpen, end)) {
+    for (std::size_t at = page.find(open, end); at != std::string_view::npos; at = page.find(open, end)) {
         std::string_view tag = page.substr(at, page.find('>', at) - at);
         std::optional<std::size_t> first = number_attr(tag, "data-first");
         std::optional<std::size_t> count = number_attr(tag, "data-count");
@@ -133,19 +168,48 @@ std::optional<std::string> extract_map(std::string_view page) {
         counts.push_back(*count);
         tables += *count;
     }
-    if (blocks.empty()) return base;
-    std::vector<std::string_view> columns;
-    columns.reserve(tables);
+    pieces.reserve(tables);
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         std::string_view rest = blocks[b];
-        std::size_t before = columns.size();
+        std::size_t before = pieces.size();
         for (std::size_t cut = rest.find(kSeparator);; cut = rest.find(kSeparator)) {
-            columns.push_back(rest.substr(0, cut));
+            pieces.push_back(rest.substr(0, cut));
             if (cut == std::string_view::npos) break;
             rest.remove_prefix(cut + 1);
         }
-        if (columns.size() - before != counts[b]) return std::nullopt;
+        if (pieces.size() - before != counts[b]) return std::nullopt;
     }
+    return blocks;
+}
+
+}  // namespace
+
+std::optional<std::string> extract_map(std::string_view page) {
+    std::size_t at = page.find(kBaseOpen);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view tag = page.substr(at, page.find('>', at) - at);
+    std::size_t end = 0;
+    std::optional<std::string_view> base_text = block_text(page, at, end);
+    std::optional<std::string> base = base_text ? unpack(*base_text) : std::nullopt;
+    if (!base) return std::nullopt;
+    std::optional<std::size_t> keys_at = number_attr(tag, "data-keys-at");
+    std::optional<std::size_t> tables_at = number_attr(tag, "data-tables-at");
+    if (keys_at || tables_at) {
+        if (!keys_at || !tables_at) return std::nullopt;
+        std::vector<std::string_view> keys, tables;
+        std::optional<std::vector<std::string>> key_blocks = read_blocks(page, end, kKeysClass, keys);
+        std::optional<std::vector<std::string>> table_blocks = read_blocks(page, end, kTablesClass, tables);
+        if (!key_blocks || !table_blocks || keys.size() != number_attr(tag, "data-keys") ||
+            tables.size() != number_attr(tag, "data-tables")) {
+            return std::nullopt;
+        }
+        base = join_layers(*base, *keys_at, keys, *tables_at, tables);
+        if (!base) return std::nullopt;
+    }
+    std::vector<std::string_view> columns;
+    std::optional<std::vector<std::string>> column_blocks = read_blocks(page, end, kColumnsClass, columns);
+    if (!column_blocks) return std::nullopt;
+    if (columns.empty()) return base;
     return join_map(*base, columns);
 }
 
