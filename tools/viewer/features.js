@@ -45,22 +45,11 @@ var NolvaFeatures = (function () {
     // Columns as the compact list gives them (cheap, draws nothing), or as
     // the drawn column groups do.
     function columnsFor(node) {
-      var listed = NolvaColumns.parseList(node.head.getAttribute('data-columns-detail'), api.intAttr(node.head, 'data-column-count'));
+      var listed = api.listedColumns(node);
       return listed.length ? listed : api.columnsOf(node);
     }
-    // An attribute of a key, from its element or, while it is still kept as
-    // text, from the text of its start tag.
-    var EDGE_TAG = /^\s*<g class="system-edge-wrap"((?:\s+[\w-]+="[^"]*")*)\s*>/;
-    var XML_ENTITIES = { lt: '<', gt: '>', quot: '"', apos: "'", amp: '&' };
-    function edgeAttr(e, name) {
-      if (e.wrap) return e.wrap.getAttribute(name);
-      var tag = typeof e.text === 'string' ? EDGE_TAG.exec(e.text) : null;
-      if (!tag) return null;
-      var at = tag[1].indexOf(' ' + name + '="');
-      if (at < 0) return null;
-      var start = at + name.length + 3;
-      return tag[1].slice(start, tag[1].indexOf('"', start)).replace(/&(lt|gt|quot|apos|amp);/g, function (_, x) { return XML_ENTITIES[x]; });
-    }
+    // An attribute of a key, from its element or its text.
+    function edgeAttr(e, name) { return api.edgeAttr(e, name); }
     function keyPairs(e) { return NolvaGraph.keyColumns(edgeAttr(edges[e], 'data-fk-columns')); }
 
     // -------------------------------------------------------------- toolbar
@@ -526,8 +515,22 @@ var NolvaFeatures = (function () {
       while (building.next < nodes.length && deadline.timeRemaining() > 4) buildPart(200);
       if (building.next < nodes.length) requestIdleCallback(buildWhileIdle);
     }
-    if (typeof requestIdleCallback === 'function') requestIdleCallback(buildWhileIdle, { timeout: 10000 });
+    api.whenTablesReady(function () {
+      if (typeof requestIdleCallback === 'function') requestIdleCallback(buildWhileIdle, { timeout: 10000 });
+    });
+    // Until every table's text is unpacked, a search sees the names of all
+    // tables but the columns of only some; it is run again when all are in.
+    var waitingForTables = false;
     function searchIndex() {
+      if (!found.index && !api.tablesReady()) {
+        if (!waitingForTables) {
+          waitingForTables = true;
+          api.whenTablesReady(function () { waitingForTables = false; runFound(); });
+        }
+        return NolvaMatch.buildIndex(nodes.map(function (n) {
+          return { schema: n.schema, name: n.name, columns: columnsFor(n) };
+        }), 0, new Map());
+      }
       if (!found.index) {
         while (building.next < nodes.length) buildPart(1000);
         found.index = [].concat.apply([], building.parts);
@@ -716,7 +719,7 @@ var NolvaFeatures = (function () {
       var inside = new Set(subset.tables);
       var tables = subset.tables.map(function (i) {
         var n = nodes[i];
-        var rows = api.intAttr(n.head, 'data-row-estimate');
+        var rows = n.rowEstimate !== undefined ? n.rowEstimate : api.intAttr(n.head, 'data-row-estimate');
         return {
           schema: n.schema, name: n.name, kind: api.kindOf(n), rows: rows === null || rows < 0 ? null : rows,
           columns: columnsFor(n).map(function (c) {

@@ -80,6 +80,7 @@
   }
 
   function indexNodes() {
+    if (layers) { indexLayeredNodes(); return; }
     if (!groups.tables) return;
     var heads = groups.tables.querySelectorAll(HEADS);
     for (var i = 0; i < heads.length; i++) {
@@ -198,17 +199,32 @@
     };
   }
 
-  // Makes the elements of keys still held as text, all in one parse.
+  // Makes the elements of keys still held as text, all in one parse. A key
+  // whose text is still packed gets an empty wrap, filled when the text
+  // arrives (see keysArrived).
   function wrapsOf(list) {
-    var todo = list.filter(function (e) { return !e.wrap; });
+    var todo = [], texts = [];
+    list.forEach(function (e) {
+      if (e.wrap) return;
+      var text = keyText(e);
+      if (typeof text === 'string') {
+        todo.push(e);
+        texts.push(text);
+        return;
+      }
+      e.wrap = svgEl('g', { class: 'system-edge-wrap' });
+      e.pending = true;
+      edgeIndex.set(e.wrap, e.index);
+      setEdgeVisibility(e);
+    });
     if (!todo.length) return;
-    var parsed = parseMarkup('<svg xmlns="' + SVG_NS + '">' + todo.map(function (e) { return e.text; }).join('') + '</svg>')
-      .querySelector('svg');
+    var parsed = parseMarkup('<svg xmlns="' + SVG_NS + '">' + texts.join('') + '</svg>').querySelector('svg');
     var made = parsed ? Array.from(parsed.children) : [];
     todo.forEach(function (e, i) {
       var wrap = made[i] ? document.adoptNode(made[i]) : svgEl('g', { class: 'system-edge-wrap' });
       e.wrap = wrap;
       e.text = null;
+      if (e.piece !== undefined) layers.keys.text[e.piece] = null;
       edgeIndex.set(wrap, e.index);
       setEdgeVisibility(e);
     });
@@ -232,6 +248,7 @@
       for (var i = 0; i < at.length; i++) if (idMatches(nodes[at[i]], id)) return at[i];
       return at[0] !== other ? at[0] : at[1];
     }
+    if (layers) { indexLayeredEdges(); return; }
     if (!groups.edges) return;
     var sources = lazyEdges ? lazyEdges.map(edgeFromText)
       : Array.prototype.map.call(groups.edges.querySelectorAll(':scope > g.system-edge-wrap'), edgeFromWrap);
@@ -322,10 +339,13 @@
   function drawColumns(list) {
     if (!lazyColumns) return [];
     var todo = [];
+    // Orbits go into the table's run: made first, all in one parse; a table
+    // whose run still waits for its text keeps its orbits as text till then.
+    if (layers) fillRuns(list.filter(function (n) { return !n.filled && typeof lazyColumns[n.index] === 'string'; }));
     list.forEach(function (node) {
       var text = lazyColumns[node.index];
       if (text === undefined) loadBlock(blockOfTable[node.index]);
-      else if (text !== null) todo.push(node);
+      else if (text !== null && (!layers || node.filled)) todo.push(node);
     });
     if (!todo.length) return todo;
     var markup = '<svg xmlns="' + SVG_NS + '">' + todo.map(function (node) {
@@ -382,7 +402,7 @@
       });
     });
     if (columns.length) return columns;
-    return NolvaColumns.parseList(node.head.getAttribute('data-columns-detail'), intAttr(node.head, 'data-column-count'));
+    return listedColumns(node);
   }
 
   // Column names for the search: the compact list is one attribute per
@@ -398,8 +418,18 @@
       });
       if (named.length) return named;
     }
-    var listed = NolvaColumns.parseList(node.head.getAttribute('data-columns-detail'), intAttr(node.head, 'data-column-count'));
-    if (listed.length && !listed.some(function (c) { return c.ambiguous; })) return listed.map(function (c) { return c.name; });
+    var listed = listedColumns(node);
+    // A table of a map in layers is not made into elements for this.
+    if ((listed.length && !listed.some(function (c) { return c.ambiguous; })) || (layers && !node.filled)) {
+      return listed.map(function (c) { return c.name; });
+    }
     return columnsOf(node).map(function (c) { return c.name; });
   }
 
+
+  // The compact list of columns on a table's wrap.
+  function listedColumns(node) {
+    var count = tableAttr(node, 'data-column-count');
+    return NolvaColumns.parseList(tableAttr(node, 'data-columns-detail'),
+      count !== null && /^\s*-?\d+\s*$/.test(count) ? Number(count) : null);
+  }

@@ -117,6 +117,7 @@
   };
 
   function kindOf(node) {
+    if (node.kind !== undefined) return KIND_WORDS[node.kind] || node.kind;
     var kind = node.head.getAttribute('data-table-type');
     if (kind === null) {
       var shape = node.head.querySelector('circle');
@@ -197,32 +198,103 @@
     return text.slice(0, first) + text.slice(close);
   }
 
+  // A map written in layers (see the page generator) opens from its
+  // skeleton and its index; each table's and each key's text stays packed in
+  // its block until the viewer shows it, asks for it, or has the time.
+  var layers = null; // { index, tables, keys }: the index and two piece stores
+
+  function blocksOf(cls) {
+    var list = [];
+    document.querySelectorAll('script.' + cls).forEach(function (el) {
+      var first = Number(el.getAttribute('data-first')), count = Number(el.getAttribute('data-count'));
+      var expected = list.length ? list[list.length - 1].first + list[list.length - 1].count : 0;
+      if (first === expected && count > 0) list.push({ el: el, first: first, count: count, loading: null });
+    });
+    return list;
+  }
+
+  // The text of `total` pieces carried in the blocks of class `cls`: per
+  // piece undefined while its block is packed, then a string until the piece
+  // is made into elements.
+  function pieceStore(cls, total) {
+    var blocks = blocksOf(cls);
+    var last = blocks[blocks.length - 1];
+    if ((last ? last.first + last.count : 0) !== total) throw new Error('part of the map is missing from the page');
+    var of = new Int32Array(total);
+    blocks.forEach(function (block, b) { of.fill(b, block.first, block.first + block.count); });
+    return { blocks: blocks, text: new Array(total), of: of, packed: blocks.length, arrived: null };
+  }
+
+  // Unpacks a store's block once; `arrived` hears of each block unpacked.
+  function loadPieces(store, b) {
+    var block = store.blocks[b];
+    if (!block.loading) {
+      block.loading = unpack(block.el).then(function (text) {
+        var parts = text.split('\u0000');
+        for (var j = 0; j < block.count; j++) store.text[block.first + j] = parts[j] || '';
+        store.packed--;
+        if (store.arrived) store.arrived(block);
+      });
+    }
+    return block.loading;
+  }
+
+  function loadAllPieces(store) {
+    return Promise.all(store.blocks.map(function (block, b) { return loadPieces(store, b); }));
+  }
+
+  // The blocks of column orbits; a small map's are unpacked at once.
+  function findColumnBlocks() {
+    columnBlocks = blocksOf('nv-map-columns');
+    if (!columnBlocks.length) return;
+    var last = columnBlocks[columnBlocks.length - 1];
+    lazyColumns = new Array(last.first + last.count); // undefined: still packed
+    lazyLeft = lazyColumns.length;
+    blockOfTable = new Int32Array(lazyColumns.length);
+    columnBlocks.forEach(function (block, b) { blockOfTable.fill(b, block.first, block.first + block.count); });
+  }
+
+  function unpackAllColumns() {
+    columnBlocks.forEach(function (block) { block.loading = true; });
+    return Promise.all(columnBlocks.map(unpackBlock));
+  }
+
+  function readLayers(data) {
+    return Promise.all([unpack(data), unpack(document.getElementById('nv-index'))]).then(function (texts) {
+      var map = parseMarkup(texts[0]).querySelector('svg');
+      if (!map) return null;
+      var index = JSON.parse(texts[1]);
+      layers = {
+        index: index,
+        tables: pieceStore('nv-map-tables', index.tables.length / 7),
+        keys: pieceStore('nv-map-keys', index.keys.length / 3),
+      };
+      stage.appendChild(document.adoptNode(map));
+      findColumnBlocks();
+      // A small map is drawn whole: all of it is needed at once.
+      if (layers.tables.text.length > LOD_ABOVE) return map;
+      return Promise.all([loadAllPieces(layers.tables), loadAllPieces(layers.keys), unpackAllColumns()])
+        .then(function () { return map; });
+    });
+  }
+
   function readMap() {
     var data = document.getElementById('nv-map');
     if (!data) return Promise.resolve(null);
+    if (data.hasAttribute('data-tables-at') && document.getElementById('nv-index')) return readLayers(data);
     return unpack(data).then(function (text) {
       var map = parseMarkup(wrapRunsInText(cutEdgesFromText(text))).querySelector('svg');
       if (!map) return null;
       stage.appendChild(document.adoptNode(map));
-      document.querySelectorAll('script.nv-map-columns').forEach(function (el) {
-        var first = Number(el.getAttribute('data-first')), count = Number(el.getAttribute('data-count'));
-        var expected = columnBlocks.length ? columnBlocks[columnBlocks.length - 1].first + columnBlocks[columnBlocks.length - 1].count : 0;
-        if (first === expected && count > 0) columnBlocks.push({ el: el, first: first, count: count, loading: false });
-      });
+      findColumnBlocks();
       if (columnBlocks.length) {
-        var last = columnBlocks[columnBlocks.length - 1];
-        lazyColumns = new Array(last.first + last.count); // undefined: still packed
-        lazyLeft = lazyColumns.length;
-        blockOfTable = new Int32Array(lazyColumns.length);
-        columnBlocks.forEach(function (block, b) { blockOfTable.fill(b, block.first, block.first + block.count); });
         // A map drawn without data attributes or tooltips names its tables'
         // schemas only in their column groups: those are needed at once. So
         // are the orbits of a small map, which is drawn whole.
         var heads = map.querySelectorAll(HEADS.replace(/:scope/g, 'g#table_nodes'));
         var head = heads[0];
         if (heads.length <= LOD_ABOVE || (head && head.getAttribute('data-schema') === null && !head.querySelector('title'))) {
-          columnBlocks.forEach(function (block) { block.loading = true; });
-          return Promise.all(columnBlocks.map(unpackBlock)).then(function () { return map; });
+          return unpackAllColumns().then(function () { return map; });
         }
       }
       return map;

@@ -255,7 +255,10 @@
     minimap.picture = null;
     if (far.canvas) requestRender();
     if (schema.wrap) schema.wrap.classList.toggle('nv-hidden', hidden);
-    schema.nodes.forEach(function (i) { nodes[i].run.classList.toggle('nv-hidden', hidden); });
+    schema.nodes.forEach(function (i) {
+      var run = layers ? nodes[i].lazyRun : nodes[i].run; // a run not made yet is made hidden
+      if (run) run.classList.toggle('nv-hidden', hidden);
+    });
     schema.nodes.forEach(function (i) {
       nodes[i].out.forEach(function (e) { setEdgeVisibility(edges[e]); });
       nodes[i].in.forEach(function (e) { setEdgeVisibility(edges[e]); });

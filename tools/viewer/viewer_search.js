@@ -8,16 +8,34 @@
   var activeResult = -1;
 
   function buildSearchIndex() {
-    searchIndex = [];
+    var index = [];
     nodes.forEach(function (node) {
       var name = node.name.toLowerCase();
       var qualified = node.schema.toLowerCase() + '.' + name;
-      searchIndex.push({ node: node.index, column: null, keys: [name, qualified] });
+      index.push({ node: node.index, column: null, keys: [name, qualified] });
       columnNamesOf(node).forEach(function (column) {
         var c = column.toLowerCase();
-        searchIndex.push({ node: node.index, column: column, keys: [c, name + '.' + c, qualified + '.' + c] });
+        index.push({ node: node.index, column: column, keys: [c, name + '.' + c, qualified + '.' + c] });
       });
     });
+    return index;
+  }
+
+  // While some tables' text is still packed, a search sees their names but
+  // not their columns; it is run again once all of it is in.
+  var searchWaiting = false;
+  function searchEntries() {
+    if (searchIndex) return searchIndex;
+    var index = buildSearchIndex();
+    if (tablesReady()) searchIndex = index;
+    else if (!searchWaiting) {
+      searchWaiting = true;
+      whenTablesReady(function () {
+        searchWaiting = false;
+        if (searchInput.value.trim() !== '') runSearch(searchInput.value);
+      });
+    }
+    return index;
   }
 
   var searchTotal = 0;
@@ -26,8 +44,7 @@
 
   function runSearch(text) {
     var query = text.trim().toLowerCase();
-    if (query !== '' && !searchIndex) buildSearchIndex();
-    var found = NolvaSearch.search(searchIndex || [], query, 50);
+    var found = NolvaSearch.search(query !== '' ? searchEntries() : [], query, 50);
     results = found.results;
     searchedNodes = new Set(results.map(function (e) { return e.node; }));
     queueLabels();

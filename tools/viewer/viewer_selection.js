@@ -24,6 +24,7 @@
   // can afford.
   function cloneRun(node, column, brief) {
     overlayMembers.add(node.index);
+    if (brief && layers && !node.filled) { sketchNode(node); return; }
     eachInRun(node, function (el) {
       if (brief && el !== node.head && !(el.localName === 'text' && el.classList.contains('hash'))) return;
       var copy = el.cloneNode(true);
@@ -35,6 +36,18 @@
       }
       overlay.nodes.appendChild(copy);
     });
+  }
+
+  // A neighbour in brief whose elements are not made: its circle and name
+  // drawn from the index, where the map would draw them.
+  var SHAPE_OF_KIND = { view: 'node-aux', materialized_view: 'node-loop', foreign_table: 'node-fk' };
+  function sketchNode(node) {
+    var head = svgEl('g', { class: 'system-node-wrap' });
+    head.appendChild(svgEl('circle', { class: SHAPE_OF_KIND[node.kind] || 'node-main', cx: node.x, cy: node.y, r: node.r }));
+    overlayHeads.set(head, node.index);
+    var label = svgEl('text', { class: 'hash', x: node.x, y: node.y + node.r + 14, 'text-anchor': 'middle' });
+    label.textContent = node.name;
+    overlay.nodes.append(head, label);
   }
 
   function halo(x, y, r, className) {
@@ -84,6 +97,12 @@
     veil.setAttribute('d', veil.dataset.rect);
     veil.style.display = '';
     var brief = neighbours.size > BRIEF_ABOVE;
+    if (layers) {
+      // Made in one parse: the table and, unless in brief, its neighbours.
+      var making = [node];
+      if (!brief) neighbours.forEach(function (i) { if (!clip || !nodeOut(nodes[i])) making.push(nodes[i]); });
+      fillRuns(making.filter(function (n) { return !n.filled; }));
+    }
     neighbours.forEach(function (i) {
       var n = nodes[i];
       if (clip && nodeOut(n)) return;

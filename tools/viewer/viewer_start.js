@@ -11,13 +11,18 @@
 
   function start() {
     readCanvas();
-    var tableCount = groups.tables ? groups.tables.querySelectorAll(HEADS).length : 0;
+    var tableCount = layers ? layers.tables.text.length : groups.tables ? groups.tables.querySelectorAll(HEADS).length : 0;
     if (lazyColumns && lazyColumns.length !== tableCount) {
       lazyColumns = null; // not this map's orbits: draw the tables without them
       lazyLeft = 0;
     }
     detail.enabled = tableCount > LOD_ABOVE;
     indexNodes();
+    if (layers && !detail.enabled) {
+      // A small map is drawn whole.
+      fillRuns(nodes);
+      nodes.forEach(function (n) { attach(n, n.run, groups.tables); });
+    }
     timings.nodes = performance.now();
     indexEdges();
     if (detail.enabled) {
@@ -74,6 +79,7 @@
       requestAnimationFrame(function () {
         timings.firstFrame = performance.now();
         document.documentElement.setAttribute('data-viewer', 'ready');
+        unpackInBackground();
       });
     });
   }
@@ -91,7 +97,7 @@
     get counts() { return { tables: nodes.length, edges: edges.length, schemas: schemas.length }; },
     // Every table, whether its elements are in the document.
     tables: function () {
-      return nodes.map(function (n) { return { schema: n.schema, name: n.name, drawn: n.run.isConnected }; });
+      return nodes.map(function (n) { return { schema: n.schema, name: n.name, drawn: !n.culled && n.run.isConnected }; });
     },
     get detail() { return { columns: detail.columns, labels: detail.labels, dashes: !dashes.plain }; },
     // Where a table's centre is on screen, in client coordinates.

@@ -279,8 +279,8 @@
       if (cullFar === true) return;
       cullFar = true;
       cull = NOWHERE;
-      nodes.forEach(function (n) { detach(n, n.run); });
-      edges.forEach(function (e) { detach(e, e.wrap); });
+      nodes.forEach(function (n) { if (!n.culled) detach(n, n.run); });
+      edges.forEach(function (e) { if (!e.culled) detach(e, e.wrap); });
       if (selection && selection.type === 'table') selectionDirty = true; // unclipped
       return;
     }
@@ -293,7 +293,9 @@
     if (everything && !cull && cullFar === false) return;
     cull = everything ? null : next;
     cullFar = false;
-    nodes.forEach(function (n) { if (!nodeOut(n)) attach(n, n.run, groups.tables); });
+    var arriving = nodes.filter(function (n) { return n.culled && !nodeOut(n); });
+    if (layers) fillRuns(arriving.filter(function (n) { return !n.filled; }));
+    arriving.forEach(function (n) { attach(n, n.run, groups.tables); });
     var coming = edges.filter(function (e) { return e.culled && !edgeOut(e); });
     wrapsOf(coming);
     coming.forEach(function (e) { attach(e, e.wrap, groups.edges); });
