@@ -88,6 +88,7 @@
     else if (e.deltaMode === 2) dy *= screen.h;
     // Pinching on a touchpad arrives as a wheel with the control key held.
     var p = localPoint(e);
+    wheelTurned();
     zoomAt(Math.exp(-dy * (e.ctrlKey ? 0.01 : 0.0015)), p.x, p.y);
   }
 

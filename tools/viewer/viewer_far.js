@@ -218,8 +218,45 @@
     requestAnimationFrame(render);
   }
 
+  // Zooming a large map with the wheel (or a touchpad's pinch): while the
+  // wheel turns, a frame only stretches what was last drawn (a transform of
+  // the map's element and the far view's canvas, which the compositor
+  // applies without painting anything), and the map is drawn at the new
+  // scale when the wheel rests or the stretch reaches PREVIEW_MOST either
+  // way. Drawing a large map at a new scale repaints every key crossing the
+  // window, which near a table referenced by thousands takes far longer
+  // than a frame.
+  var PREVIEW_MOST = 2.5;
+  var WHEEL_REST = 140; // ms
+  var drawn = null;     // the view as last drawn: { k, tx, ty }
+  var wheel = { turning: false, timer: 0 };
+
+  function wheelTurned() {
+    if (!detail.enabled) return;
+    wheel.turning = true;
+    clearTimeout(wheel.timer);
+    wheel.timer = setTimeout(function () { wheel.turning = false; requestRender(); }, WHEEL_REST);
+  }
+
+  function stretch(transform) {
+    svg.style.transform = transform;
+    if (far.canvas) far.canvas.style.transform = transform;
+  }
+
+  function previewed() {
+    if (!wheel.turning || !drawn) return false;
+    var s = view.k / drawn.k;
+    if (s > PREVIEW_MOST || s < 1 / PREVIEW_MOST) return false;
+    stretch('matrix(' + s + ',0,0,' + s + ',' + (view.tx - s * drawn.tx) + ',' + (view.ty - s * drawn.ty) + ')');
+    zoomLabel.textContent = Math.round(view.k * 100) + '%';
+    return true;
+  }
+
   function render() {
     frameRequested = false;
+    if (previewed()) return;
+    if (drawn) stretch('');
+    drawn = { k: view.k, tx: view.tx, ty: view.ty };
     var transform = 'matrix(' + view.k + ',0,0,' + view.k + ',' + view.tx + ',' + view.ty + ')';
     viewport.style.transform = transform;
     overlay.root.style.transform = transform;
