@@ -47,13 +47,16 @@
     });
 
     // The panel is redrawn on every change of the selection: the focus
-    // follows the selected table, and leaves with it.
+    // follows the selected table, and leaves with it; the panel's list of
+    // referencing tables gets its tools and a table's panel the way to the
+    // key paths from it.
     function selectionChanged() {
       if (focus.on) {
         if (!selectedTable()) setFocus(false);
         else if (selectedTable() !== focus.node) setFocus(true);
       }
       groupIncoming();
+      offerPath();
     }
     new MutationObserver(selectionChanged).observe(api.panelBody, { childList: true });
     new MutationObserver(selectionChanged).observe(api.panel, { attributes: true, attributeFilter: ['hidden'] });

@@ -15,15 +15,14 @@
       return result.tables.length ? nodes[result.tables[0].table] : null;
     }
 
-    function quoteName(name) { return /^[A-Za-z_][A-Za-z0-9_]*$/.test(name) ? name : '"' + name.replace(/"/g, '""') + '"'; }
-    function qualified(node) { return quoteName(node.schema) + '.' + quoteName(node.name); }
-
-    function showPath(on) {
+    // Opens the card (with `from`, or else the selected table, as where the
+    // paths start) or closes it.
+    function showPath(on, from) {
       if (on === pathCard.hidden) cardShown(pathCard, on);
       pathButton.setAttribute('aria-expanded', on ? 'true' : 'false');
       if (on) {
-        var node = selectedTable();
-        if (node && !pathFrom.value) pathFrom.value = label(node);
+        var node = from || selectedTable();
+        if (node) pathFrom.value = label(node);
         (pathFrom.value ? pathTo : pathFrom).focus();
       } else {
         path.from = path.to = null;
@@ -51,15 +50,9 @@
       path.from = from; path.to = to;
       pathFrom.value = label(from);
       pathTo.value = label(to);
-      // Each step as { key, from, to, forward }, walked from `from`.
+      // Each step as { edge, from, to, forward }, walked from `from`.
       var paths = from === to ? [[]] : NolvaPaths.shortest(nodes.length, edges, from.index, to.index, 5).map(function (p) {
-        var at = from.index;
-        return p.map(function (s) {
-          var next = s.forward ? edges[s.edge].to : edges[s.edge].from;
-          var step = { key: s.edge, from: at, to: next, forward: s.forward };
-          at = next;
-          return step;
-        });
+        return NolvaPaths.walk(edges, from.index, p);
       });
       var out = [];
       if (!paths.length) {
@@ -80,26 +73,22 @@
 
     function pathBlock(p, i, from) {
       var list = h('ol', { class: 'nv-steps' });
-      var sql = ['FROM ' + qualified(from)];
-      p.forEach(function (step) {
+      var joins = p.map(function (step) {
         var a = nodes[step.from], b = nodes[step.to];
-        var pairs = keyPairs(step.key);
+        var pairs = keyPairs(step.edge);
         // The key's own ends: the referencing table and the referenced one.
         var ref = step.forward ? a : b, target = step.forward ? b : a;
-        var conds = pairs.map(function (pair) {
-          return qualified(ref) + '.' + quoteName(pair[0]) + ' = ' + qualified(target) + '.' + quoteName(pair[1]);
-        });
         list.append(h('li', { class: step.forward ? 'nv-out' : 'nv-in' },
           tableLink(a), step.forward ? ' references ' : ' is referenced by ', tableLink(b),
           h('div', { class: 'nv-via' }, pairs.length
             ? pairs.map(function (pair) { return ref.name + '.' + pair[0] + ' \u2192 ' + target.name + '.' + pair[1]; }).join(', ')
             : 'columns not on the map',
-          edges[step.key].inferred ? ' \u00b7 inferred' : '')));
-        sql.push('JOIN ' + qualified(b) + (conds.length ? ' ON ' + conds.join(' AND ') : ''));
+          edges[step.edge].inferred ? ' \u00b7 inferred' : '')));
+        return { from: a, to: b, forward: step.forward, pairs: pairs };
       });
       return h('div', { class: 'nv-join-block' },
         h('h3', null, 'Path ' + (i + 1)), list,
-        h('pre', { class: 'nv-sql', 'aria-label': 'Joins for path ' + (i + 1) }, sql.join('\n')));
+        h('pre', { class: 'nv-sql', 'aria-label': 'Joins for path ' + (i + 1) }, NolvaPaths.joinSql(from, joins)));
     }
 
     function drawPathMarks(p) {
@@ -113,6 +102,16 @@
         marks.append(el('circle', { cx: nodes[step.to].x, cy: nodes[step.to].y, r: nodes[step.to].r + 7, class: 'nv-join-stop' }));
       });
       drawMatches();
+    }
+
+    // The panel of a selected table offers the paths from it: the card
+    // opens with the table filled in.
+    function offerPath() {
+      var node = selectedTable();
+      if (!node || api.panelBody.querySelector('#nv-join-here')) return;
+      var open = h('button', { type: 'button', id: 'nv-join-here', 'aria-controls': 'nv-join' }, 'Join to another table\u2026');
+      open.addEventListener('click', function () { showPath(true, node); });
+      api.panelBody.append(h('p', { class: 'nv-join-offer' }, open));
     }
 
     pathForm.addEventListener('submit', function (e) {
