@@ -277,6 +277,11 @@ test('path: the shortest key paths between two tables, each step with its column
   await back.page.locator('#nv-join-to').fill('no such table at all');
   await back.page.locator('#nv-join-go').click();
   assert.match(await back.page.locator('#nv-join-out').textContent(), /No table matches/);
+  // Opened again, the card starts from the selected table, whatever it held.
+  await back.page.keyboard.press('Escape');
+  assert.equal(await back.page.locator('#nv-join').isHidden(), true);
+  await back.page.keyboard.press('p');
+  assert.equal(await back.page.locator('#nv-join-from').inputValue(), 'main.order_items');
   assert.deepEqual([...faults, ...back.faults], []);
   await page.close();
   await back.page.close();

@@ -87,6 +87,40 @@ test('shortest key paths on a diamond list each route once', () => {
   assert.deepEqual(paths.sort(), [[1, 3], [2, 3]]);
 });
 
+test('the joins along a path as SQL: each key\'s columns the right way round, odd names quoted', () => {
+  // The shop's tables by index, in one schema; keys as [referencing, referenced] column pairs.
+  const table = Object.fromEntries(Object.entries(T).map(([name, i]) => [i, { schema: 'main', name }]));
+  const columns = { 0: [['user_id', 'id']], 1: [['order_id', 'id']], 2: [['product_id', 'id']], 3: [['order_id', 'id']] };
+  const sqlOf = (from, to) => {
+    const [path] = Paths.shortest(shop.tables.length, shop.keys, from, to, 1);
+    const steps = Paths.walk(shop.keys, from, path);
+    assert.deepEqual(steps.map((s) => [s.from, s.to, s.edge, s.forward]), walk(shop.keys, from, path));
+    return Paths.joinSql(table[from], steps.map((s) => ({ from: table[s.from], to: table[s.to], forward: s.forward, pairs: columns[s.edge] })));
+  };
+  // Along the key, against it, and both in one path.
+  assert.equal(sqlOf(T.items, T.users),
+    'FROM main.items\nJOIN main.orders ON main.items.order_id = main.orders.id\nJOIN main.users ON main.orders.user_id = main.users.id');
+  assert.equal(sqlOf(T.users, T.items),
+    'FROM main.users\nJOIN main.orders ON main.orders.user_id = main.users.id\nJOIN main.items ON main.items.order_id = main.orders.id');
+  assert.equal(sqlOf(T.products, T.invoices),
+    'FROM main.products\nJOIN main.items ON main.items.product_id = main.products.id\n' +
+    'JOIN main.orders ON main.items.order_id = main.orders.id\nJOIN main.invoices ON main.invoices.order_id = main.orders.id');
+
+  const a = { schema: 'app', name: 'a' }, b = { schema: 'app', name: 'b' };
+  const cases = [
+    // [what, steps, expected]
+    ['no steps: the table alone', [], 'FROM app.a'],
+    ['a key of two columns joins on both', [{ from: a, to: b, forward: true, pairs: [['x', 'p'], ['y', 'q']] }],
+      'FROM app.a\nJOIN app.b ON app.a.x = app.b.p AND app.a.y = app.b.q'],
+    ['a key whose columns the map does not name', [{ from: a, to: b, forward: false, pairs: [] }], 'FROM app.a\nJOIN app.b'],
+    ['names that are not plain words are quoted, their quotes doubled',
+      [{ from: a, to: { schema: 'my schema', name: '"><img src=x>' }, forward: true, pairs: [['9lives', 'id']] }],
+      'FROM app.a\nJOIN "my schema"."""><img src=x>" ON app.a."9lives" = "my schema"."""><img src=x>".id'],
+  ];
+  for (const [what, steps, expected] of cases) assert.equal(Paths.joinSql(a, steps), expected, what);
+  assert.deepEqual(['order_id', '_x1', 'a-b', 'a.b', ''].map(Paths.quoteName), ['order_id', '_x1', '"a-b"', '"a.b"', '""']);
+});
+
 test('grouping by schema: largest first, then by name; the column pairs of a key', () => {
   const groups = Graph.groupBy(['b.x', 'a.y', 'c.z', 'b.w', 'a.v'], (s) => s.split('.')[0]);
   assert.deepEqual(groups.map((g) => [g.name, g.items]), [['a', ['a.y', 'a.v']], ['b', ['b.x', 'b.w']], ['c', ['c.z']]]);

@@ -902,25 +902,42 @@ test('every control can be reached by keyboard and has an accessible name', asyn
   assert.deepEqual(faults, []);
 });
 
-test('the panel finds how to join the selected table to another, step by step with columns and directions', async () => {
+test('the panel opens the join card from the selected table, which finds the key paths step by step with columns and directions', async () => {
   const { page, faults } = await open(files.html);
   await searchAndPick(page, 'main.order_items');
-  await page.locator('#nv-path-to').fill('main.customers');
+  // One place to ask: the panel holds a button to the card, not a form of its own.
+  assert.equal(await page.locator('#nv-panel form').count(), 0);
+  const joinHere = page.locator('#nv-panel').getByRole('button', { name: 'Join to another table…' });
+  await joinHere.click();
+  assert.equal(await page.locator('#nv-join').isVisible(), true);
+  assert.equal(await page.locator('#nv-join-from').inputValue(), 'main.order_items');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'nv-join-to');
+  await page.locator('#nv-join-to').fill('main.customers');
   await page.getByRole('button', { name: 'Find paths' }).click();
-  const steps = await page.locator('#nv-path-result ol').first().locator('li').allTextContents();
-  assert.equal(steps.length, 2, JSON.stringify(steps));
-  assert.match(steps[0], /^main\.order_items → main\.orders\s*references · order_id → id$/);
-  assert.match(steps[1], /^main\.orders → main\.customers\s*references · customer_id → id$/);
+  const steps = await page.locator('#nv-join-out .nv-join-block').first().locator('li').allInnerTexts();
+  assert.deepEqual(steps, [
+    'main.order_items references main.orders\norder_items.order_id → orders.id',
+    'main.orders references main.customers\norders.customer_id → customers.id',
+  ]);
 
-  // The other way round the keys are walked against their direction.
-  await page.locator('#nv-path-result a', { hasText: 'main.customers' }).first().click();
+  // The other way round the keys are walked against their direction; the
+  // panel of the newly selected table starts the card from there.
+  await page.locator('#nv-join-out a', { hasText: 'main.customers' }).first().click();
   await settle(page);
-  await page.locator('#nv-path-to').fill('order_items');
+  assert.equal((await page.evaluate(() => window.nolvaViewer.selection)).name, 'customers');
+  await joinHere.click();
+  assert.equal(await page.locator('#nv-join-from').inputValue(), 'main.customers');
+  await page.locator('#nv-join-to').fill('order_items');
   await page.keyboard.press('Enter');
-  const back = await page.locator('#nv-path-result ol').first().locator('li').allTextContents();
-  assert.match(back[0], /^main\.customers ← main\.orders\s*is referenced by/);
-  await page.locator('#nv-path-to').fill('no_such_table');
+  const back = await page.locator('#nv-join-out .nv-join-block').first().locator('li').allInnerTexts();
+  assert.match(back[0], /^main\.customers is referenced by main\.orders\n/);
+  await page.locator('#nv-join-to').fill('no_such_table');
   await page.keyboard.press('Enter');
-  assert.match(await page.locator('#nv-path-result').textContent(), /No table is named “no_such_table”/);
+  assert.match(await page.locator('#nv-join-out').textContent(), /No table matches “no_such_table”/);
+  // A schema's panel has no table to start from.
+  await page.locator('#nv-panel .nv-kicker a').first().click();
+  await settle(page);
+  assert.equal((await page.evaluate(() => window.nolvaViewer.selection)).type, 'schema');
+  assert.equal(await joinHere.count(), 0);
   assert.deepEqual(faults, []);
 });

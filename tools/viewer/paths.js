@@ -1,7 +1,7 @@
-/* Shortest key paths between two tables: "how do I join X to Y". Keys are
- * walked in either direction (a join works both ways); each step says which
- * way its key points. Keys from a table to itself never shorten a path and
- * are left out. */
+/* Shortest key paths between two tables: "how do I join X to Y", and the
+ * joins along one as SQL. Keys are walked in either direction (a join works
+ * both ways); each step says which way its key points. Keys from a table to
+ * itself never shorten a path and are left out. */
 var NolvaPaths = (function () {
   'use strict';
 
@@ -51,6 +51,43 @@ var NolvaPaths = (function () {
     return paths;
   }
 
-  return { shortest: shortest };
+  // The steps of a path from shortest() walked from table `a`, each with
+  // the tables it goes between: { edge, from, to, forward }.
+  function walk(edges, a, path) {
+    var at = a;
+    return path.map(function (s) {
+      var next = s.forward ? edges[s.edge].to : edges[s.edge].from;
+      var step = { edge: s.edge, from: at, to: next, forward: s.forward };
+      at = next;
+      return step;
+    });
+  }
+
+  // A name as SQL writes it: as it is when it is a plain word, else in
+  // double quotes with its own double quotes doubled.
+  function quoteName(name) {
+    return /^[A-Za-z_][A-Za-z0-9_]*$/.test(name) ? name : '"' + name.replace(/"/g, '""') + '"';
+  }
+
+  // The joins along a path as SQL: FROM the first table, then one JOIN per
+  // step, ON the referencing table's columns equal to the referenced
+  // table's (without ON when the map does not name the key's columns).
+  // Tables are { schema, name }; steps are { from, to, forward, pairs },
+  // `forward` when the key points from `from` to `to`, and `pairs` the
+  // key's [referencing column, referenced column] pairs.
+  function joinSql(start, steps) {
+    var qualified = function (t) { return quoteName(t.schema) + '.' + quoteName(t.name); };
+    var lines = ['FROM ' + qualified(start)];
+    steps.forEach(function (s) {
+      var ref = s.forward ? s.from : s.to, target = s.forward ? s.to : s.from;
+      var conds = s.pairs.map(function (pair) {
+        return qualified(ref) + '.' + quoteName(pair[0]) + ' = ' + qualified(target) + '.' + quoteName(pair[1]);
+      });
+      lines.push('JOIN ' + qualified(s.to) + (conds.length ? ' ON ' + conds.join(' AND ') : ''));
+    });
+    return lines.join('\n');
+  }
+
+  return { shortest: shortest, walk: walk, quoteName: quoteName, joinSql: joinSql };
 })();
 if (typeof module === 'object' && module && module.exports) module.exports = NolvaPaths;

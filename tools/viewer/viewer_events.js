@@ -247,11 +247,6 @@
       if (!e.target.closest('#nv-search-box')) closeResults();
     });
     panel.addEventListener('click', onPanelClick);
-    panel.addEventListener('submit', function (e) {
-      e.preventDefault();
-      var input = document.getElementById('nv-path-to');
-      if (input && selection && selection.type === 'table') showPaths(selection.node, input.value);
-    });
     document.getElementById('nv-panel-close').addEventListener('click', clearSelection);
     document.getElementById('nv-legend-toggle').addEventListener('click', function (e) {
       var body = document.getElementById('nv-legend-body');

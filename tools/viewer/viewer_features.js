@@ -3,7 +3,7 @@
 
   // ------------------------------------------- hook for the feature modules
   // The neighbourhood focus, key paths with their joins, set search and
-  // export live in modules of their own (features.js and the logic beside
+  // export live in modules of their own (features_*.js and the logic beside
   // it); they reach the map only through this object. The history pieces
   // add their fragment parts (hashParts, applyHash) and make a new focus or
   // path a new history entry.

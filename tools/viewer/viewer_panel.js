@@ -171,50 +171,7 @@
         ? h('p', { class: 'nv-note' }, 'Some column names hold \u201c||\u201d or \u201c::\u201d, which also ' +
           'separate the map\u2019s list of columns: entries marked ? may stand for one column or several.') : null,
     ].concat(edgeSection('References', node.out, node, true),
-      edgeSection('Referenced by', node.in, node, false), pathSection()), hitRow);
-  }
-
-  // "How do I join this table to that one": the shortest key paths, keys
-  // taken either way, each step with its columns and its direction.
-  function pathSection() {
-    return [
-      h('h3', null, 'Join to another table'),
-      h('form', { class: 'nv-path-form' },
-        h('input', { id: 'nv-path-to', type: 'text', autocomplete: 'off', spellcheck: 'false', placeholder: 'schema.table',
-          'aria-label': 'Table to join to (name or schema.name)' }),
-        h('button', { type: 'submit' }, 'Find paths')),
-      h('div', { id: 'nv-path-result', 'aria-live': 'polite' }),
-    ];
-  }
-
-  function showPaths(from, text) {
-    var out = document.getElementById('nv-path-result');
-    if (!out) return;
-    var target = lookupById(text.trim());
-    if (target < 0) {
-      out.replaceChildren(h('p', { class: 'nv-none' }, 'No table is named \u201c' + text.trim() + '\u201d.'));
-      return;
-    }
-    var paths = NolvaPaths.shortest(nodes.length, edges, from.index, target, 5);
-    if (!paths.length) {
-      out.replaceChildren(h('p', { class: 'nv-none' }, target === from.index ? 'That is this table.' : 'No chain of keys joins them.'));
-      return;
-    }
-    paths.forEach(function (p) { wrapsOf(p.map(function (step) { return edges[step.edge]; })); });
-    out.replaceChildren(h('p', { class: 'nv-none' }, plural(paths.length, 'shortest path', 'shortest paths') + ' of ' +
-      plural(paths[0].length, 'key', 'keys') + (paths.length === 5 ? ' (the first five)' : '')),
-    ...paths.map(function (p) {
-      var at = from.index;
-      return h('ol', { class: 'nv-path' }, ...p.map(function (step) {
-        var edge = edges[step.edge];
-        var next = step.forward ? edge.to : edge.from;
-        var cols = describeColumns(edge.wrap);
-        var item = h('li', null, tableLink(nodes[at]), step.forward ? ' \u2192 ' : ' \u2190 ', tableLink(nodes[next]),
-          h('div', { class: 'nv-via' }, (step.forward ? 'references' : 'is referenced by') + (cols ? ' \u00b7 ' + cols : '')));
-        at = next;
-        return item;
-      }));
-    }));
+      edgeSection('Referenced by', node.in, node, false)), hitRow);
   }
 
   function showSchemaPanel(schema) {
