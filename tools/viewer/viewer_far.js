@@ -71,6 +71,9 @@
       bands: bundled.bands.map(makeBand),
     };
     if (far.bands) far.bands.replaceChildren.apply(far.bands, farData.bands.map(function (band) { return band.label; }));
+    // The map's opaque database core sits above the canvas, in the middle of
+    // the rings, where the bands cross: with bands it lets them show through.
+    svg.classList.toggle('nv-banded', farData.bands.length > 0);
   }
 
   // A band and its label: text in the map above the canvas (a few dozen
