@@ -70,7 +70,11 @@
       tables: Array.from(bySchema, function (entry) { return { schema: entry[0], xyr: Float64Array.from(entry[1]) }; }),
       bands: bundled.bands.map(makeBand),
     };
-    if (far.bands) far.bands.replaceChildren.apply(far.bands, farData.bands.map(function (band) { return band.label; }));
+    if (far.bands) {
+      var labels = document.createDocumentFragment();
+      farData.bands.forEach(function (band) { labels.appendChild(band.label); });
+      far.bands.replaceChildren(labels);
+    }
     // The map's opaque database core sits above the canvas, in the middle of
     // the rings, where the bands cross: with bands it lets them show through.
     svg.classList.toggle('nv-banded', farData.bands.length > 0);
@@ -196,15 +200,22 @@
 
   // Each band's label at the middle of the band, most keys first; one that
   // would cover a schema's name or a label already placed, or is out of the
-  // window, is left out. An element is written only when its place changes.
+  // window, is left out, and none is placed once MOST_BAND_LABELS are (a map
+  // of hundreds of schemas may have thousands of bands). An element is
+  // written only when its place changes.
+  var MOST_BAND_LABELS = 150;
   function placeBandLabels(placed) {
+    var left = MOST_BAND_LABELS;
     farData.bands.forEach(function (band) {
       var x = Math.round(view.tx + band.course.mx * view.k), y = Math.round(view.ty + band.course.my * view.k);
       var w = band.labelWidth, hgt = 16;
       var box = { x0: x - w / 2, y0: y - hgt / 2, x1: x + w / 2, y1: y + hgt / 2 };
-      var shown = !(box.x1 < 0 || box.x0 > screen.w || box.y1 < 0 || box.y0 > screen.h) &&
+      var shown = left > 0 && !(box.x1 < 0 || box.x0 > screen.w || box.y1 < 0 || box.y0 > screen.h) &&
         !placed.some(function (p) { return p.x0 < box.x1 && box.x0 < p.x1 && p.y0 < box.y1 && box.y0 < p.y1; });
-      if (shown) placed.push(box);
+      if (shown) {
+        placed.push(box);
+        left--;
+      }
       var at = shown ? x + ',' + y : null;
       if (at === band.at) return;
       band.at = at;
