@@ -1,5 +1,6 @@
 // The logic behind the viewer's tools for big schemas, run in node on its
-// own: key paths and neighbourhoods, set search, export and history entries.
+// own: key paths and neighbourhoods, set search, export and history entries,
+// the bands that bundle keys between schemas.
 // The same files are joined into the page's script.
 //
 //   node --test tests/browser/logic.test.mjs
@@ -13,6 +14,7 @@ const Paths = require('../../tools/viewer/paths.js');
 const Match = require('../../tools/viewer/matching.js');
 const Export = require('../../tools/viewer/exporting.js');
 const BackForward = require('../../tools/viewer/backforward.js');
+const Bands = require('../../tools/viewer/bands.js');
 
 // A small shop: [from, to] means `from` references `to`.
 const T = { users: 0, orders: 1, items: 2, products: 3, invoices: 4, lonely: 5, returns: 6 };
@@ -235,4 +237,81 @@ test('history: a new selection, focus or path is a new entry; moving the view is
     ['#schema=main', '#schema=billing', true],
   ];
   for (const [before, after, entry] of cases) assert.equal(BackForward.isNewEntry(before, after), entry, `${before} -> ${after}`);
+});
+
+test('bands: one per pair of bundled schemas, counted each way; the other keys drawn as lines or not at all', () => {
+  // Tables 0-1 in schema 0, 2-3 in schema 1, 4 in schema 2, 5 in schema 3
+  // (drawn without a ring: not bundled).
+  const schemaOf = [0, 0, 1, 1, 2, 3];
+  const keys = [
+    [0, 1],  // 0 within schema 0
+    [0, 2],  // 1 0 -> 1
+    [1, 3],  // 2 0 -> 1
+    [3, 0],  // 3 1 -> 0
+    [4, 2],  // 4 2 -> 1
+    [4, 0],  // 5 2 -> 0
+    [5, 0],  // 6 to schema 3: a line of its own
+    [2, 2],  // 7 a table to itself
+    [2, -1], // 8 an end the map could not place
+    [3, 2],  // 9 within schema 1
+  ].map(([from, to]) => ({ from, to }));
+  const bundles = (s) => s !== 3;
+  const cases = [
+    // [what, hidden schemas, expected bands as [a, b, ab, ba], expected loose keys]
+    ['everything shown: most keys first', [],
+      [[0, 1, 2, 1], [0, 2, 0, 1], [1, 2, 0, 1]], [0, 6, 9]],
+    ['a hidden schema leaves its bands and its lines', [2],
+      [[0, 1, 2, 1]], [0, 6, 9]],
+    ['hiding the other end of a band', [0],
+      [[1, 2, 0, 1]], [9]],
+    ['only one bundled schema left: no bands', [1, 2],
+      [], [0, 6]],
+    ['nothing shown', [0, 1, 2, 3], [], []],
+  ];
+  for (const [what, hidden, bands, loose] of cases) {
+    const shown = (t) => (hidden.includes(schemaOf[t]) ? -1 : schemaOf[t]);
+    const got = Bands.bundle(keys, shown, bundles);
+    assert.deepEqual(got.bands.map((b) => [b.a, b.b, b.ab, b.ba]), bands, what);
+    assert.deepEqual(got.bands.map((b) => b.n), bands.map((b) => b[2] + b[3]), what);
+    assert.deepEqual(got.loose, loose, what);
+  }
+  // Without rings nothing is bundled: every drawable key is a line, as before.
+  assert.deepEqual(Bands.bundle(keys, (t) => schemaOf[t], () => false),
+    { bands: [], loose: [0, 1, 2, 3, 4, 5, 6, 9] });
+});
+
+test('a band runs between the rings\' edges (their centres when they overlap), bowed, as wide as the log of its keys', () => {
+  const near = (a, b) => Math.abs(a - b) < 1e-9;
+  const a = { x: 0, y: 0, R: 10 }, b = { x: 100, y: 0, R: 20 };
+  const c = Bands.course(a, b);
+  assert.deepEqual([c.x1, c.y1, c.x2, c.y2], [10, 0, 80, 0], 'from edge to edge');
+  // Bowed by a fifth of its length to one side; the label at the curve's middle.
+  assert.ok(near(c.cx, 45) && near(Math.abs(c.cy), 14), JSON.stringify(c));
+  assert.ok(near(c.mx, 45) && near(c.my, c.cy / 2));
+  assert.ok(c.box.y0 <= Math.min(0, c.cy) && c.box.y1 >= Math.max(0, c.cy) && c.box.x0 === 10 && c.box.x1 === 80);
+  // The bow is to the left of the way from the first ring to the second.
+  const back = Bands.course(b, a);
+  assert.deepEqual([back.x1, back.x2], [80, 10]);
+  assert.ok(near(back.cy, -c.cy) && c.cy < 0, JSON.stringify([c.cy, back.cy]));
+  // Rings that overlap: from centre to centre.
+  const o = Bands.course({ x: 0, y: 0, R: 60 }, { x: 100, y: 0, R: 50 });
+  assert.deepEqual([o.x1, o.y1, o.x2, o.y2], [0, 0, 100, 0]);
+
+  const widths = [1, 2, 10, 100, 1000, 100000].map(Bands.width);
+  assert.equal(widths[0], 1.5, 'one key: about a line');
+  for (let i = 1; i < widths.length; i++) assert.ok(widths[i] >= widths[i - 1], 'never narrower for more keys');
+  assert.ok(widths[3] > widths[2] && widths[2] > widths[1]);
+  assert.equal(widths[5], Bands.WIDEST, 'capped');
+  assert.equal(Bands.width(0), 1.5);
+});
+
+test('a band says how many keys go each way, only the ways that have some', () => {
+  const names = (s) => ['sales', 'billing'][s];
+  const count = (n) => String(n);
+  const cases = [
+    [{ a: 0, b: 1, ab: 300, ba: 112, n: 412 }, 'sales \u2192 billing: 300, billing \u2192 sales: 112'],
+    [{ a: 0, b: 1, ab: 0, ba: 7, n: 7 }, 'billing \u2192 sales: 7'],
+    [{ a: 0, b: 1, ab: 1, ba: 0, n: 1 }, 'sales \u2192 billing: 1'],
+  ];
+  for (const [band, text] of cases) assert.equal(Bands.describe(band, names, count), text);
 });

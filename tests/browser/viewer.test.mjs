@@ -31,6 +31,8 @@ const files = {
   selfRef: join(artifacts, 'shop-self.html'),
   listOnly: join(artifacts, 'hostile-list-only.html'),
   hubs: join(artifacts, 'hubs.html'),
+  hubsSvg: join(artifacts, 'hubs.svg'),
+  hubsBare: join(artifacts, 'hubs-no-rings.html'),
   large: join(artifacts, 'large.html'),
 };
 
@@ -139,6 +141,12 @@ before(async () => {
   run(nolva, ['view', listOnly, '-o', files.listOnly]);
   run(testMap, ['--tables', '800', '-o', files.large]);
   run(testMap, ['--tables', '400', '--hubs', '-o', files.hubs]);
+  // The same map as SVG, and without its schema rings (the schemas then
+  // exist only as the tables' names).
+  run(testMap, ['--tables', '400', '--hubs', '--svg', '-o', files.hubsSvg]);
+  const noRings = join(artifacts, 'hubs-no-rings.svg');
+  writeFileSync(noRings, readFileSync(files.hubsSvg, 'utf8').replace(/\n    <g class="system-schema-wrap"[\s\S]*?\n    <\/g>/g, ''));
+  run(nolva, ['view', noRings, '-o', files.hubsBare]);
   shop = parseMap(svg);
   browser = await launch();
 });
@@ -618,6 +626,152 @@ test('a large map seen from afar is drawn on a canvas, picks tables by position,
   await settle(page);
   assert.equal((await look()).canvas, 'block');
   assert.deepEqual(faults, []);
+});
+
+test('from afar, the keys between two schemas are one band per pair, counted each way; close up they are lines again', async () => {
+  const map = parseMap(readFileSync(files.hubsSvg, 'utf8'));
+  const schemaOf = (qualified) => qualified.slice(0, qualified.indexOf('.'));
+  // From the map's text: keys per direction between two schemas, and the
+  // keys within one schema (drawn as lines), leaving out hidden schemas.
+  const expected = (hidden = []) => {
+    const ways = new Map();
+    let lines = 0;
+    for (const k of map.keys) {
+      const from = schemaOf(k['data-fk-from']), to = schemaOf(k['data-fk-to']);
+      if (hidden.includes(from) || hidden.includes(to) || k['data-fk-from'] === k['data-fk-to']) continue;
+      if (from === to) lines++;
+      else ways.set(`${from} → ${to}`, (ways.get(`${from} → ${to}`) ?? 0) + 1);
+    }
+    return { ways: [...ways].sort(), lines };
+  };
+  const { page, faults } = await open(files.hubs);
+  const seen = () => page.evaluate(() => {
+    const bands = [...document.querySelectorAll('#nv-bands g.nv-band')];
+    return {
+      far: window.nolvaViewer.far,
+      layer: getComputedStyle(document.getElementById('nv-bands')).display,
+      bands: bands.map((g) => ({
+        a: g.dataset.schemaA, b: g.dataset.schemaB, ab: Number(g.dataset.keysAb), ba: Number(g.dataset.keysBa),
+        label: g.querySelector('text').textContent, title: g.querySelector('title').textContent,
+        shown: getComputedStyle(g).display !== 'none',
+      })),
+    };
+  });
+  const ways = (bands) => bands.flatMap((b) => [[`${b.a} → ${b.b}`, b.ab], [`${b.b} → ${b.a}`, b.ba]])
+    .filter(([, n]) => n > 0).sort();
+  const check = (got, hidden, what) => {
+    const want = expected(hidden);
+    assert.ok(got.far.on, what);
+    assert.deepEqual(ways(got.bands), want.ways, what);
+    assert.equal(got.far.bands, got.bands.length, what);
+    assert.equal(got.far.lines, want.lines, `${what}: only the keys within a schema are lines`);
+    const pairs = got.bands.map((b) => [b.a, b.b].sort().join());
+    assert.equal(new Set(pairs).size, pairs.length, `${what}: one band per pair`);
+    for (const b of got.bands) {
+      const n = b.ab + b.ba;
+      assert.equal(b.label, n === 1 ? '1 key' : `${n} keys`, what);
+      assert.ok(b.title.startsWith(`${b.label} between ${b.a} and ${b.b}`), b.title);
+      for (const [from, to, count] of [[b.a, b.b, b.ab], [b.b, b.a, b.ba]]) {
+        assert.equal(b.title.includes(`${from} → ${to}: ${count}`), count > 0, b.title);
+      }
+    }
+  };
+
+  const all = await seen();
+  check(all, [], 'the whole map');
+  assert.equal(all.layer, 'inline');
+  assert.ok(all.bands.length > 20 && all.bands.filter((b) => b.shown).length > 10, 'labelled, where they do not collide');
+  assert.ok(all.bands.some((b) => b.ab > 0 && b.ba > 0), 'a band holding both directions');
+
+  // The canvas draws the band beneath its label: hiding the schema at one
+  // end changes the colour there.
+  const largest = all.bands[0];
+  const label = await page.evaluate((pair) => {
+    const box = [...document.querySelectorAll('#nv-bands g.nv-band')]
+      .find((el) => el.dataset.schemaA === pair[0] && el.dataset.schemaB === pair[1]).getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  }, [largest.a, largest.b]);
+  const pixelUnder = () => page.evaluate((at) => {
+    const c = document.getElementById('nv-far');
+    const ratio = c.width / c.getBoundingClientRect().width;
+    const probe = document.createElement('canvas');
+    probe.width = 1;
+    probe.height = 1;
+    const pc = probe.getContext('2d', { willReadFrequently: true });
+    pc.drawImage(c, Math.round(at.x * ratio), Math.round(at.y * ratio), 1, 1, 0, 0, 1, 1);
+    return [...pc.getImageData(0, 0, 1, 1).data.slice(0, 3)].join();
+  }, label);
+  assert.ok(largest.shown);
+  const withBand = await pixelUnder();
+
+  // A hidden schema leaves its bands; shown again, they are back.
+  const toggle = page.locator(`#nv-schemas input[aria-label="Show schema ${largest.a}"]`);
+  await toggle.uncheck();
+  await settle(page);
+  const hidden = await seen();
+  check(hidden, [largest.a], `${largest.a} hidden`);
+  assert.ok(hidden.bands.every((b) => b.a !== largest.a && b.b !== largest.a));
+  assert.notEqual(await pixelUnder(), withBand, 'the band left the canvas');
+  await toggle.check();
+  await settle(page);
+  check(await seen(), [], 'shown again');
+  assert.equal(await pixelUnder(), withBand);
+
+  // Close up the map's own key elements take over, those between schemas
+  // included, and the bands' labels go.
+  while ((await seen()).far.on) await page.keyboard.press('+');
+  await page.keyboard.press('+');
+  await settle(page);
+  const close = await page.evaluate(() => ({
+    layer: getComputedStyle(document.getElementById('nv-bands')).display,
+    between: [...document.querySelectorAll('#fk_edges g.system-edge-wrap')]
+      .filter((g) => g.dataset.fkFrom.split('.')[0] !== g.dataset.fkTo.split('.')[0])
+      .filter((g) => getComputedStyle(g.querySelector('line, path')).display !== 'none').length,
+  }));
+  assert.equal(close.layer, 'none');
+  assert.ok(close.between > 0, JSON.stringify(close));
+  assert.deepEqual(faults, []);
+});
+
+test('a map without schema rings, a small one and one schema alone draw no bands', async () => {
+  const { page, faults } = await open(files.hubsBare);
+  const map = parseMap(readFileSync(files.hubsSvg, 'utf8'));
+  const look = () => page.evaluate(() => ({
+    far: window.nolvaViewer.far,
+    bands: document.querySelectorAll('#nv-bands g').length,
+    legend: getComputedStyle(document.querySelector('dd.nv-key-band')).display,
+  }));
+  // Without rings every key is a line of its own, as it always was.
+  assert.deepEqual(await look(), {
+    far: { on: true, lines: map.keys.filter((k) => k['data-fk-from'] !== k['data-fk-to']).length, bands: 0 },
+    bands: 0,
+    legend: 'none',
+  });
+  assert.deepEqual(faults, []);
+  await page.close();
+
+  // With rings, the legend explains the bands; with every schema but one
+  // hidden there are none left.
+  const hubs = await open(files.hubs);
+  assert.equal(await hubs.page.evaluate(() => getComputedStyle(document.querySelector('dd.nv-key-band')).display), 'block');
+  const names = await hubs.page.locator('#nv-schemas button').allTextContents();
+  for (const name of names.slice(1)) await hubs.page.locator(`#nv-schemas input[aria-label="Show schema ${name}"]`).uncheck();
+  await settle(hubs.page);
+  const one = await hubs.page.evaluate(() => ({ far: window.nolvaViewer.far, bands: document.querySelectorAll('#nv-bands g').length }));
+  assert.deepEqual(one, {
+    far: { on: true, lines: map.keys.filter((k) => k['data-fk-from'].startsWith(names[0] + '.') && k['data-fk-to'].startsWith(names[0] + '.')).length, bands: 0 },
+    bands: 0,
+  });
+  assert.deepEqual(hubs.faults, []);
+  await hubs.page.close();
+
+  // A small map has no far view: nothing changes there.
+  const small = await open(files.html);
+  assert.deepEqual(await small.page.evaluate(() => ({
+    far: window.nolvaViewer.far, layer: document.getElementById('nv-bands'),
+    legend: getComputedStyle(document.querySelector('dd.nv-key-band')).display,
+  })), { far: { on: false, lines: 0, bands: 0 }, layer: null, legend: 'none' });
+  assert.deepEqual(small.faults, []);
 });
 
 test('a table referencing itself is listed under both directions, its curved key highlighted', async () => {

@@ -9,7 +9,8 @@
   // neither styles, lays out nor paints their tens of thousands of elements,
   // and a frame costs a few batched strokes. The rings, schema names and the
   // selection's overlay stay in the map above the canvas.
-  var far = { on: false, canvas: null, ctx: null, paper: '#f7f1e5', page: '#e8e0d0' };
+  var far = { on: false, canvas: null, ctx: null, bands: null, paper: '#f7f1e5', page: '#e8e0d0' };
+  var BAND_FONT = '600 11px system-ui, "DejaVu Sans", sans-serif'; // as #nv-bands text in the stylesheet
   var SCHEMA_HUES = [172, 28, 262, 205, 340, 88, 4, 235, 52, 300, 130, 190];
 
   function buildFarCanvas() {
@@ -19,11 +20,18 @@
     var bg = svg.querySelector('rect.bg');
     if (bg) far.paper = getComputedStyle(bg).fill || far.paper;
     far.page = getComputedStyle(document.body).backgroundColor;
+    // The bands' labels, in screen pixels beneath the selection's overlay.
+    far.bands = svgEl('g', { id: 'nv-bands' });
+    svg.insertBefore(far.bands, overlay.root);
+    if (schemas.filter(function (s) { return s.R > 0; }).length > 1) {
+      document.querySelectorAll('.nv-key-band').forEach(function (el) { el.hidden = false; });
+    }
   }
 
-  function schemaColour(index, light) {
+  function schemaColour(index, light, alpha) {
     var hue = SCHEMA_HUES[index % SCHEMA_HUES.length];
-    return light ? 'hsl(' + hue + ' 45% 88%)' : 'hsl(' + hue + ' 45% 32%)';
+    var tail = alpha === undefined ? ')' : ' / ' + alpha + ')';
+    return light ? 'hsl(' + hue + ' 45% 88%' + tail : 'hsl(' + hue + ' 45% 32%' + tail;
   }
 
   function setFar(on) {
@@ -34,15 +42,20 @@
   }
 
   // What the far view draws, in flat arrays, made again when a schema is
-  // shown or hidden: per kind of key its segments, per schema its tables.
+  // shown or hidden: per kind of key its segments, per schema its tables,
+  // and the bands that stand for the keys between two schemas with rings
+  // (see bands.js): from afar those keys are one band per pair of schemas
+  // rather than thousands of lines across the map. A map without rings, or
+  // with one schema, has no bands and draws every key as a line.
   var farData = null;
 
   function buildFarData() {
     var kinds = [[], []]; // declared, inferred: x1 y1 x2 y2 ...
-    edges.forEach(function (e) {
-      if (e.from < 0 || e.to < 0 || e.from === e.to) return;
-      var a = nodes[e.from], b = nodes[e.to];
-      if (!isShown(a) || !isShown(b)) return;
+    var bundled = NolvaBands.bundle(edges,
+      function (t) { return isShown(nodes[t]) ? nodes[t].schemaIndex : -1; },
+      function (s) { return schemas[s].R > 0; });
+    bundled.loose.forEach(function (i) {
+      var e = edges[i], a = nodes[e.from], b = nodes[e.to];
       kinds[e.inferred ? 1 : 0].push(a.x, a.y, b.x, b.y);
     });
     var bySchema = new Map();
@@ -55,6 +68,39 @@
     farData = {
       keys: kinds.map(function (list) { return Float64Array.from(list); }),
       tables: Array.from(bySchema, function (entry) { return { schema: entry[0], xyr: Float64Array.from(entry[1]) }; }),
+      bands: bundled.bands.map(makeBand),
+    };
+    if (far.bands) {
+      var labels = document.createDocumentFragment();
+      farData.bands.forEach(function (band) { labels.appendChild(band.label); });
+      far.bands.replaceChildren(labels);
+    }
+    // The map's opaque database core sits above the canvas, in the middle of
+    // the rings, where the bands cross: with bands it lets them show through.
+    svg.classList.toggle('nv-banded', farData.bands.length > 0);
+  }
+
+  // A band and its label: text in the map above the canvas (a few dozen
+  // elements, moved each frame), which carries the count each way in its
+  // title, as a tooltip and for assistive technology.
+  function makeBand(band) {
+    var a = schemas[band.a], b = schemas[band.b];
+    var title = plural(band.n, 'key', 'keys') + ' between ' + a.name + ' and ' + b.name + '\n' +
+      NolvaBands.describe(band, function (s) { return schemas[s].name; }, formatCount);
+    var text = svgEl('text', {});
+    text.textContent = plural(band.n, 'key', 'keys');
+    var titleEl = svgEl('title', {});
+    titleEl.textContent = title;
+    var label = svgEl('g', { class: 'nv-band', role: 'img', 'data-schema-a': a.name, 'data-schema-b': b.name,
+      'data-keys-ab': String(band.ab), 'data-keys-ba': String(band.ba) });
+    label.style.display = 'none';
+    label.append(titleEl, text);
+    far.ctx.font = BAND_FONT;
+    return {
+      a: band.a, b: band.b, n: band.n,
+      course: NolvaBands.course({ x: a.cx, y: a.cy, R: a.R }, { x: b.cx, y: b.cy, R: b.R }),
+      width: NolvaBands.width(band.n),
+      label: label, labelWidth: far.ctx.measureText(text.textContent).width + 8, at: null,
     };
   }
 
@@ -88,6 +134,23 @@
       ctx.strokeStyle = colours[kind];
       ctx.stroke();
     });
+    // Bands between schemas, under the tables, shaded from one schema's
+    // colour to the other's; their width is in screen pixels.
+    ctx.lineCap = 'butt';
+    farData.bands.forEach(function (band) {
+      var c = band.course, box = c.box;
+      if (box.x1 < x0 || box.x0 > x1 || box.y1 < y0 || box.y0 > y1) return;
+      var shade = ctx.createLinearGradient(c.x1, c.y1, c.x2, c.y2);
+      shade.addColorStop(0, schemaColour(band.a, false, 0.42));
+      shade.addColorStop(1, schemaColour(band.b, false, 0.42));
+      ctx.beginPath();
+      ctx.moveTo(c.x1, c.y1);
+      ctx.quadraticCurveTo(c.cx, c.cy, c.x2, c.y2);
+      ctx.lineWidth = band.width * px;
+      ctx.strokeStyle = shade;
+      ctx.stroke();
+    });
+    ctx.lineWidth = px;
     // Tables, a path per schema in its colour; at least two pixels across.
     farData.tables.forEach(function (group) {
       var t = group.xyr;
@@ -103,7 +166,7 @@
       ctx.fill();
       ctx.stroke();
     });
-    drawSchemaNames(ctx, ratio);
+    placeBandLabels(drawSchemaNames(ctx, ratio));
     drawMinimap();
   }
 
@@ -131,6 +194,33 @@
       ctx.strokeText(schema.name, x, y);
       ctx.fillStyle = schemaColour(schema.index, false);
       ctx.fillText(schema.name, x, y);
+    });
+    return placed;
+  }
+
+  // Each band's label at the middle of the band, most keys first; one that
+  // would cover a schema's name or a label already placed, or is out of the
+  // window, is left out, and none is placed once MOST_BAND_LABELS are (a map
+  // of hundreds of schemas may have thousands of bands). An element is
+  // written only when its place changes.
+  var MOST_BAND_LABELS = 150;
+  function placeBandLabels(placed) {
+    var left = MOST_BAND_LABELS;
+    farData.bands.forEach(function (band) {
+      var x = Math.round(view.tx + band.course.mx * view.k), y = Math.round(view.ty + band.course.my * view.k);
+      var w = band.labelWidth, hgt = 16;
+      var box = { x0: x - w / 2, y0: y - hgt / 2, x1: x + w / 2, y1: y + hgt / 2 };
+      var shown = left > 0 && !(box.x1 < 0 || box.x0 > screen.w || box.y1 < 0 || box.y0 > screen.h) &&
+        !placed.some(function (p) { return p.x0 < box.x1 && box.x0 < p.x1 && p.y0 < box.y1 && box.y0 < p.y1; });
+      if (shown) {
+        placed.push(box);
+        left--;
+      }
+      var at = shown ? x + ',' + y : null;
+      if (at === band.at) return;
+      band.at = at;
+      band.label.style.display = shown ? '' : 'none';
+      if (shown) band.label.setAttribute('transform', 'translate(' + x + ' ' + y + ')');
     });
   }
 

@@ -99,6 +99,12 @@
     tables: function () {
       return nodes.map(function (n) { return { schema: n.schema, name: n.name, drawn: !n.culled && n.run.isConnected }; });
     },
+    // The far view: whether it is drawn, how many keys it draws as lines of
+    // their own and how many bands between schemas.
+    get far() {
+      var lines = farData ? (farData.keys[0].length + farData.keys[1].length) / 4 : 0;
+      return { on: far.on, lines: lines, bands: farData ? farData.bands.length : 0 };
+    },
     get detail() { return { columns: detail.columns, labels: detail.labels, dashes: !dashes.plain }; },
     // Where a table's centre is on screen, in client coordinates.
     locate: function (schema, name) {
