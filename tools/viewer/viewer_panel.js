@@ -209,6 +209,7 @@
     if (schema.hidden === hidden) return;
     schema.hidden = hidden;
     farData = null;
+    if (fanList.length || hidden === false) updateFans(cull);
     minimap.picture = null;
     if (far.canvas) requestRender();
     if (schema.wrap) schema.wrap.classList.toggle('nv-hidden', hidden);

@@ -83,7 +83,7 @@
       var edge = edges[edgeIdx];
       if (other < 0 || !isShown(nodes[other])) return;
       if (other !== node.index) neighbours.add(other);
-      if (clip && edgeOut(edge)) return;
+      if (clip && (edgeOut(edge) || isFanned(edge))) return;
       var copy = edge.wrap.cloneNode(true);
       copy.classList.remove('nv-culled', 'nv-hidden');
       copy.classList.add(className);
@@ -91,7 +91,14 @@
       overlay.edges.appendChild(copy);
     }
     wrapsOf(node.out.concat(node.in).map(function (i) { return edges[i]; })
-      .filter(function (e) { return !clip || !edgeOut(e); }));
+      .filter(function (e) { return !clip || (!edgeOut(e) && !isFanned(e)); }));
+    if (clip) {
+      fansOf(node).forEach(function (fan) {
+        var copy = fan.el.cloneNode(true);
+        copy.classList.add('nv-fan-selected');
+        overlay.edges.appendChild(copy);
+      });
+    }
     node.out.forEach(function (i) { addEdge(i, 'nv-out', edges[i].to); });
     node.in.forEach(function (i) { addEdge(i, 'nv-in', edges[i].from); });
     veil.setAttribute('d', veil.dataset.rect);

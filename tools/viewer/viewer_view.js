@@ -281,6 +281,7 @@
       cull = NOWHERE;
       nodes.forEach(function (n) { if (!n.culled) detach(n, n.run); });
       edges.forEach(function (e) { if (!e.culled) detach(e, e.wrap); });
+      updateFans(cull);
       if (selection && selection.type === 'table') selectionDirty = true; // unclipped
       return;
     }
@@ -296,7 +297,8 @@
     var arriving = nodes.filter(function (n) { return n.culled && !nodeOut(n); });
     if (layers) fillRuns(arriving.filter(function (n) { return !n.filled; }));
     arriving.forEach(function (n) { attach(n, n.run, groups.tables); });
-    var coming = edges.filter(function (e) { return e.culled && !edgeOut(e); });
+    updateFans(cull);
+    var coming = edges.filter(function (e) { return e.culled && !edgeOut(e) && !isFanned(e); });
     wrapsOf(coming);
     coming.forEach(function (e) { attach(e, e.wrap, groups.edges); });
     queueLabels();
@@ -379,7 +381,7 @@
     }
     for (; tidy.edge < edges.length && budget > 0; tidy.edge++) {
       var e = edges[tidy.edge];
-      if (!e.culled && edgeOut(e)) { detach(e, e.wrap); budget--; }
+      if (!e.culled && (edgeOut(e) || isFanned(e))) { detach(e, e.wrap); budget--; }
     }
     if (budget <= 0) requestTidy();
   }
