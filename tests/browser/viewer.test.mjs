@@ -31,6 +31,7 @@ const files = {
   selfRef: join(artifacts, 'shop-self.html'),
   listOnly: join(artifacts, 'hostile-list-only.html'),
   hubs: join(artifacts, 'hubs.html'),
+  hubsBig: join(artifacts, 'hubs-big.html'),
   hubsSvg: join(artifacts, 'hubs.svg'),
   hubsBare: join(artifacts, 'hubs-no-rings.html'),
   large: join(artifacts, 'large.html'),
@@ -141,6 +142,7 @@ before(async () => {
   run(nolva, ['view', listOnly, '-o', files.listOnly]);
   run(testMap, ['--tables', '800', '-o', files.large]);
   run(testMap, ['--tables', '400', '--hubs', '-o', files.hubs]);
+  run(testMap, ['--tables', '1500', '--hubs', '-o', files.hubsBig]);
   // The same map as SVG, and without its schema rings (the schemas then
   // exist only as the tables' names).
   run(testMap, ['--tables', '400', '--hubs', '--svg', '-o', files.hubsSvg]);
@@ -843,6 +845,54 @@ test('a hub lists the tables referencing it grouped by schema, and highlights it
   await page.locator('#nv-panel .nv-incoming .nv-group[open] a').first().click();
   await settle(page);
   assert.equal((await state(page)).selection.schema, first.schema);
+  assert.deepEqual(faults, []);
+});
+
+test('close up beside a hub, its keys to far tables are one labelled band per schema; the rest stay lines', async () => {
+  const { page, faults } = await open(files.hubsBig, '#table=sales/users');
+  const total = await page.evaluate(() => {
+    const h3 = [...document.querySelectorAll('#nv-panel h3')].find((el) => el.textContent.startsWith('Referenced by'));
+    return Number(/\((\d+)\)/.exec(h3.textContent)[1]);
+  });
+  assert.ok(total > 400, `users referenced ${total} times`);
+  // Close in on the hub with the wheel and let it rest.
+  for (let i = 0; i < 12; i++) {
+    const hub = await page.evaluate(() => window.nolvaViewer.locate('sales', 'users'));
+    await page.mouse.move(hub.x, hub.y);
+    await page.mouse.wheel(0, -100);
+    await settle(page);
+  }
+  await page.waitForTimeout(400);
+  assert.ok((await state(page)).view.k > 1.5);
+  const fans = await page.locator('#nv-fans .nv-fan').evaluateAll((list) => list.map((g) => ({
+    label: g.querySelector('text').textContent, title: g.querySelector('title').textContent,
+  })));
+  assert.ok(fans.length >= 2, JSON.stringify(fans));
+  let fanned = 0;
+  for (const fan of fans) {
+    const m = /^([\d\u2009]+) keys? from (\w+)$/.exec(fan.label);
+    assert.ok(m, fan.label);
+    const n = Number(m[1].replace(/\u2009/g, ''));
+    fanned += n;
+    assert.ok(fan.title.endsWith(`${m[2]} \u2192 sales.users: ${m[1]}`), fan.title);
+  }
+  // Every key to the hub is either in a band or drawn as a line, never both.
+  const lines = await page.locator('#fk_edges > g.system-edge-wrap[data-fk-to="sales.users"]:not(.nv-hidden)').count();
+  assert.equal(fanned + lines, total);
+  assert.ok(lines < total / 4, `${lines} lines of ${total}`);
+  // The selection shows the hub's bands highlighted.
+  assert.equal(await page.locator('#nv-overlay .nv-fan-selected').count(), fans.length);
+  // Hiding a schema takes its band away.
+  const gone = /from (\w+)$/.exec(fans[0].label)[1];
+  await page.locator(`#nv-schemas input[aria-label="Show schema ${gone}"]`).uncheck();
+  await settle(page);
+  const after = await page.locator('#nv-fans .nv-fan text').allTextContents();
+  assert.ok(!after.some((t) => t.endsWith(' ' + gone)), JSON.stringify(after));
+  // From afar there are no fans.
+  await page.keyboard.press('0');
+  await settle(page);
+  await page.waitForTimeout(300);
+  assert.equal(await page.locator('#nv-fans .nv-fan').count(), 0);
   assert.deepEqual(faults, []);
 });
 
