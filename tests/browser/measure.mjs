@@ -87,8 +87,12 @@ async function instrument(page) {
           return;
         }
         if (kind === 'wheel') {
+          // Aimed at the hub anew each step: a wheel event's position is
+          // whole pixels, and from the whole of a large map a pixel's error
+          // grows with every step into thousands.
+          const at = params.track ? window.nolvaViewer.locate(params.track.schema, params.track.name) : params;
           svg.dispatchEvent(new WheelEvent('wheel', {
-            deltaY: params.delta, deltaMode: 0, clientX: params.x, clientY: params.y, bubbles: true, cancelable: true,
+            deltaY: params.delta, deltaMode: 0, clientX: at.x, clientY: at.y, bubbles: true, cancelable: true,
           }));
         } else {
           if (i === 0) fire('pointerdown', params.x, params.y);
@@ -130,7 +134,7 @@ async function measureSize(context, tables, work) {
     const hub = await locateHub(page);
     const k0 = await page.evaluate(() => window.nolvaViewer.view.k);
     const steps = Math.max(1, Math.ceil(Math.log(CLOSE_UP / k0) / 0.15));
-    r.wheel.push(...await page.evaluate(([p, n]) => window.__drive('wheel', n, { ...p, delta: -100 }), [hub, steps]));
+    r.wheel.push(...await page.evaluate(([p, n, track]) => window.__drive('wheel', n, { ...p, delta: -100, track }), [hub, steps, HUB]));
     await settle(page);
     r.pan.push(...await pan(page));
     await settle(page);
@@ -153,7 +157,11 @@ async function measureSize(context, tables, work) {
     if (!selected || selected.name !== HUB.name) throw new Error(`the click on the hub selected ${JSON.stringify(selected)}`);
     await settle(page);
     r.panSelected.push(...await pan(page));
-    r.hubKeys = await page.evaluate(() => document.querySelectorAll('#nv-overlay .nv-in').length);
+    // The panel's count: close up, most of a hub's keys are drawn as bands.
+    r.hubKeys = await page.evaluate(() => {
+      const heading = [...document.querySelectorAll('#nv-panel h3')].find((el) => el.textContent.startsWith('Referenced by'));
+      return heading ? Number(/\((\d+)\)/.exec(heading.textContent)[1]) : 0;
+    });
     await page.close();
 
     const linked = await openPage(context, file, HUB.link);
@@ -179,7 +187,7 @@ try {
 
 const rows = [
   ['Page', (r) => mb(r.page)],
-  ['Tables referencing the hub', (r) => String(r.hubKeys)],
+  ['Keys referencing the hub', (r) => String(r.hubKeys)],
   ['Open (first map frame), median', (r) => fmt(median(r.open))],
   ['Wheel zoom to the hub: slowest / p95 frame', (r) => `${fmt(Math.max(...r.wheel))} / ${fmt(quantile(r.wheel, 0.95))}`],
   ['Pan close up beside the hub: p50 / p95 frame', (r) => `${fmt(median(r.pan))} / ${fmt(quantile(r.pan, 0.95))}`],

@@ -121,7 +121,9 @@
       }
     }
     var x = (p.x - view.tx) / view.k, y = (p.y - view.ty) / view.k;
-    if (far.on) {
+    // From afar tables are drawn on the canvas; close up, a table whose
+    // elements are still on their way is found the same way, by position.
+    if (far.on || layers) {
       var found = tableAt(x, y);
       if (found) return { type: 'table', node: found, column: null };
     }

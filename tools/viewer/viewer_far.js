@@ -120,19 +120,28 @@
     var x0 = win.x0, y0 = win.y0, x1 = win.x1, y1 = win.y1;
     var px = 1 / view.k; // one screen pixel in canvas units
     // Keys: declared ones grey, inferred ones in the close-up colour. A key
-    // whose box misses the window is left out.
+    // whose box misses the window is left out. Strokes go out a few hundred
+    // lines at a time: the rasteriser's cost for one path grows faster than
+    // its number of crossing lines.
+    var BATCH = 256;
     var colours = ['rgba(75,85,99,0.45)', 'rgba(183,121,31,0.55)'];
     ctx.lineWidth = px;
     farData.keys.forEach(function (k, kind) {
+      ctx.strokeStyle = colours[kind];
       ctx.beginPath();
+      var inPath = 0;
       for (var i = 0; i < k.length; i += 4) {
         var ax = k[i], ay = k[i + 1], bx = k[i + 2], by = k[i + 3];
         if ((ax < x0 && bx < x0) || (ax > x1 && bx > x1) || (ay < y0 && by < y0) || (ay > y1 && by > y1)) continue;
         ctx.moveTo(ax, ay);
         ctx.lineTo(bx, by);
+        if (++inPath === BATCH) {
+          ctx.stroke();
+          ctx.beginPath();
+          inPath = 0;
+        }
       }
-      ctx.strokeStyle = colours[kind];
-      ctx.stroke();
+      if (inPath) ctx.stroke();
     });
     // Bands between schemas, under the tables, shaded from one schema's
     // colour to the other's; their width is in screen pixels.
@@ -151,20 +160,38 @@
       ctx.stroke();
     });
     ctx.lineWidth = px;
-    // Tables, a path per schema in its colour; at least two pixels across.
+    // Tables in their schema's colour, at least two pixels across: a
+    // table of a few pixels as a square (far cheaper to fill than a
+    // circle, and as good at that size), a larger one as a ringed disc.
     farData.tables.forEach(function (group) {
       var t = group.xyr;
-      ctx.beginPath();
+      var dark = schemaColour(group.schema, false), light = schemaColour(group.schema, true);
+      var inPath = 0;
+      ctx.fillStyle = dark;
       for (var i = 0; i < t.length; i += 3) {
         var x = t[i], y = t[i + 1], r = Math.max(t[i + 2], 2 * px);
-        if (x + r < x0 || x - r > x1 || y + r < y0 || y - r > y1) continue;
-        ctx.moveTo(x + r, y);
-        ctx.arc(x, y, r, 0, 2 * Math.PI);
+        if (x + r < x0 || x - r > x1 || y + r < y0 || y - r > y1 || r > 3 * px) continue;
+        ctx.fillRect(x - r, y - r, 2 * r, 2 * r);
       }
-      ctx.fillStyle = schemaColour(group.schema, true);
-      ctx.strokeStyle = schemaColour(group.schema, false);
-      ctx.fill();
-      ctx.stroke();
+      ctx.fillStyle = light;
+      ctx.strokeStyle = dark;
+      ctx.beginPath();
+      for (var j = 0; j < t.length; j += 3) {
+        var cx = t[j], cy = t[j + 1], cr = t[j + 2];
+        if (cr <= 3 * px || cx + cr < x0 || cx - cr > x1 || cy + cr < y0 || cy - cr > y1) continue;
+        ctx.moveTo(cx + cr, cy);
+        ctx.arc(cx, cy, cr, 0, 2 * Math.PI);
+        if (++inPath === BATCH) {
+          ctx.fill();
+          ctx.stroke();
+          ctx.beginPath();
+          inPath = 0;
+        }
+      }
+      if (inPath) {
+        ctx.fill();
+        ctx.stroke();
+      }
     });
     placeBandLabels(drawSchemaNames(ctx, ratio));
     drawMinimap();
