@@ -23,13 +23,13 @@
     else fanned.fill(0);
     if (region && region !== NOWHERE) {
       var leaving = new Map(); // table in the region -> keys to tables outside it
-      var inside = function (n) { return !nodeOut(n); };
+      var inside = new Uint8Array(nodes.length);
+      for (var i = 0; i < nodes.length; i++) inside[i] = !nodeOut(nodes[i]) && isShown(nodes[i]) ? 1 : 0;
       edges.forEach(function (e) {
         if (e.from < 0 || e.to < 0 || e.from === e.to) return;
-        var a = nodes[e.from], b = nodes[e.to];
-        if (!isShown(a) || !isShown(b)) return;
-        var ain = inside(a);
-        if (ain === inside(b)) return;
+        var ain = inside[e.from];
+        if (ain === inside[e.to]) return;
+        if (!isShown(nodes[ain ? e.to : e.from])) return;
         var near = ain ? e.from : e.to;
         var list = leaving.get(near);
         if (!list) leaving.set(near, list = []);

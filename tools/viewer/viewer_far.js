@@ -343,7 +343,7 @@
   // way. Drawing a large map at a new scale repaints every key crossing the
   // window, which near a table referenced by thousands takes far longer
   // than a frame.
-  var PREVIEW_MOST = 2.5;
+  var PREVIEW_MOST = 4;
   var WHEEL_REST = 140; // ms
   var drawn = null;     // the view as last drawn: { k, tx, ty }
   var wheel = { turning: false, timer: 0 };

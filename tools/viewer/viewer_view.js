@@ -227,14 +227,23 @@
   }
 
   function lineMeetsRect(x0, y0, x1, y1, r) {
+    // Both ends beyond one side: a miss (most keys, far from the window).
+    if ((x0 < r.x0 && x1 < r.x0) || (x0 > r.x1 && x1 > r.x1) || (y0 < r.y0 && y1 < r.y0) || (y0 > r.y1 && y1 > r.y1)) return false;
     // Liang-Barsky clipping of the segment against the rectangle.
-    var t0 = 0, t1 = 1, dx = x1 - x0, dy = y1 - y0;
-    var p = [-dx, dx, -dy, dy], q = [x0 - r.x0, r.x1 - x0, y0 - r.y0, r.y1 - y0];
-    for (var i = 0; i < 4; i++) {
-      if (p[i] === 0) { if (q[i] < 0) return false; continue; }
-      var t = q[i] / p[i];
-      if (p[i] < 0) { if (t > t1) return false; if (t > t0) t0 = t; }
-      else { if (t < t0) return false; if (t < t1) t1 = t; }
+    var span = { t0: 0, t1: 1 }, dx = x1 - x0, dy = y1 - y0;
+    return clipEdge(-dx, x0 - r.x0, span) && clipEdge(dx, r.x1 - x0, span) &&
+      clipEdge(-dy, y0 - r.y0, span) && clipEdge(dy, r.y1 - y0, span);
+  }
+
+  function clipEdge(p, q, span) {
+    if (p === 0) return q >= 0;
+    var t = q / p;
+    if (p < 0) {
+      if (t > span.t1) return false;
+      if (t > span.t0) span.t0 = t;
+    } else {
+      if (t < span.t0) return false;
+      if (t < span.t1) span.t1 = t;
     }
     return true;
   }
