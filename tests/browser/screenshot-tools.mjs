@@ -1,6 +1,7 @@
 // Takes the README's pictures of the viewer's tools for big schemas: the
 // neighbourhood of the orders table (one key hop) and the key path from
-// order items to customers, on the example shop map.
+// order items to customers, on the example shop map; and a synthetic schema
+// of 5,000 tables with hubs, seen whole and close up beside its busiest hub.
 //
 //   node tests/browser/screenshot-tools.mjs [--build build/release] [-o docs]
 import { execFileSync } from 'node:child_process';
@@ -24,16 +25,20 @@ const file = join(work, 'shop.html');
 execFileSync(join(build, 'tools/nolva'), ['map', join(examples, 'shop.db'),
   '--attach', join(examples, 'billing.db'), '--attach', join(examples, 'inventory.db'),
   '--attach', join(examples, 'analytics.db'), '--infer-fks', '-q', '--html', '-o', file]);
+const big = join(work, 'big.html');
+execFileSync(join(build, 'tests/browser/nolva_test_map'), ['--tables', '5000', '--hubs', '-o', big]);
 
 const { context, close } = await launch();
 try {
   const shots = [
-    ['viewer-focus.png', '#table=main/orders&focus=1', null],
-    ['viewer-path.png', '#table=main/order_items&path=main/order_items,billing/payments', null],
+    ['viewer-focus.png', '#table=main/orders&focus=1', file],
+    ['viewer-path.png', '#table=main/order_items&path=main/order_items,billing/payments', file],
+    ['viewer-overview.png', '', big],
+    ['viewer-hub.png', '#table=sales/users', big],
   ];
-  for (const [name, hash] of shots) {
-    const { page, faults } = await openPage(context, file, hash);
-    await page.waitForTimeout(500);
+  for (const [name, hash, map] of shots) {
+    const { page, faults } = await openPage(context, map, hash);
+    await page.waitForTimeout(1500);
     if (faults.length) throw new Error(faults.join('\n'));
     await page.screenshot({ path: join(output, name) });
     console.log('wrote ' + join(output, name));

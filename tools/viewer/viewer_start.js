@@ -61,6 +61,7 @@
       plural(schemas.length, 'schema', 'schemas');
     svg.classList.toggle('nv-lod', detail.enabled);
     if (detail.enabled) {
+      document.querySelectorAll('.nv-key-fan').forEach(function (el) { el.hidden = false; });
       buildFarCanvas();
       buildMinimap();
     }
