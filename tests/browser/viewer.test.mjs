@@ -90,6 +90,19 @@ const state = (page) => page.evaluate(() => ({
   hash: location.hash,
 }));
 
+// The far view's colour at a point of the window, as "r,g,b". Copied out
+// first: reading the canvas itself again and again makes the browser warn.
+const farPixel = (page, at) => page.evaluate((at) => {
+  const c = document.getElementById('nv-far');
+  const ratio = c.width / c.getBoundingClientRect().width;
+  const probe = document.createElement('canvas');
+  probe.width = 1;
+  probe.height = 1;
+  const pc = probe.getContext('2d', { willReadFrequently: true });
+  pc.drawImage(c, Math.round(at.x * ratio), Math.round(at.y * ratio), 1, 1, 0, 0, 1, 1);
+  return [...pc.getImageData(0, 0, 1, 1).data.slice(0, 3)].join();
+}, at);
+
 // The canvas point at a screen point, under the current view.
 function toCanvas(view, x, y) { return { x: (x - view.tx) / view.k, y: (y - view.ty) / view.k }; }
 
@@ -599,19 +612,7 @@ test('a large map seen from afar is drawn on a canvas, picks tables by position,
   await page.keyboard.press('Escape');
 
   // A hidden schema's tables leave the canvas.
-  const pixelAt = (t) => page.evaluate((t) => {
-    const c = document.getElementById('nv-far');
-    const at = window.nolvaViewer.locate(t.schema, t.name);
-    const ratio = c.width / c.getBoundingClientRect().width;
-    // Copied out first: reading the canvas itself again and again makes the
-    // browser warn.
-    const probe = document.createElement('canvas');
-    probe.width = 1;
-    probe.height = 1;
-    const pc = probe.getContext('2d', { willReadFrequently: true });
-    pc.drawImage(c, Math.round(at.x * ratio), Math.round(at.y * ratio), 1, 1, 0, 0, 1, 1);
-    return [...pc.getImageData(0, 0, 1, 1).data.slice(0, 3)].join();
-  }, t);
+  const pixelAt = async (t) => farPixel(page, await page.evaluate((t) => window.nolvaViewer.locate(t.schema, t.name), t));
   const before = await pixelAt(target);
   await page.locator(`#nv-schemas input[aria-label="Show schema ${target.schema}"]`).uncheck();
   await settle(page);
@@ -693,16 +694,7 @@ test('from afar, the keys between two schemas are one band per pair, counted eac
       .find((el) => el.dataset.schemaA === pair[0] && el.dataset.schemaB === pair[1]).getBoundingClientRect();
     return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   }, [largest.a, largest.b]);
-  const pixelUnder = () => page.evaluate((at) => {
-    const c = document.getElementById('nv-far');
-    const ratio = c.width / c.getBoundingClientRect().width;
-    const probe = document.createElement('canvas');
-    probe.width = 1;
-    probe.height = 1;
-    const pc = probe.getContext('2d', { willReadFrequently: true });
-    pc.drawImage(c, Math.round(at.x * ratio), Math.round(at.y * ratio), 1, 1, 0, 0, 1, 1);
-    return [...pc.getImageData(0, 0, 1, 1).data.slice(0, 3)].join();
-  }, label);
+  const pixelUnder = () => farPixel(page, label);
   assert.ok(largest.shown);
   const withBand = await pixelUnder();
 
