@@ -143,10 +143,16 @@ struct Table {
     double x = 0, y = 0, r = 0;
 };
 
-// Positions are matched as the map writes them: to the hundredth.
-uint64_t pos_key(double x, double y) {
-    auto round = [](double v) { return static_cast<uint64_t>(static_cast<int64_t>(std::floor(v * 100 + 0.5))); };
-    return (round(x) << 32) ^ (round(y) & 0xFFFFFFFFu);
+// Positions are matched as the map writes them: to the hundredth. The key
+// is the two rounded values as text, exact at any magnitude (a coordinate
+// of a hand-written map may lie beyond any integer type).
+std::string pos_key(double x, double y) {
+    char buf[64];
+    auto [mid, ec1] = std::to_chars(buf, buf + 31, std::floor(x * 100 + 0.5));
+    *mid++ = ',';
+    auto [end, ec2] = std::to_chars(mid, buf + sizeof buf, std::floor(y * 100 + 0.5));
+    if (ec1 != std::errc() || ec2 != std::errc()) return {};
+    return std::string(buf, end);
 }
 
 // The kind a table's circle tells when no attribute does.
@@ -213,7 +219,7 @@ std::optional<std::string> map_index(const MapLayers &layers) {
     std::unordered_map<std::string, long> by_id;
     for (std::size_t i = tables.size(); i-- > 0;) by_id[tables[i].schema + "." + tables[i].name] = static_cast<long>(i);
     for (std::size_t i = tables.size(); i-- > 0;) by_id[tables[i].name] = static_cast<long>(i);
-    std::unordered_map<uint64_t, std::vector<long>> by_pos;
+    std::unordered_map<std::string, std::vector<long>> by_pos;
     for (std::size_t i = 0; i < tables.size(); ++i) {
         by_pos[pos_key(tables[i].x, tables[i].y)].push_back(static_cast<long>(i));
     }
