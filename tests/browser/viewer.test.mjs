@@ -888,6 +888,31 @@ test('close up beside a hub, its keys to far tables are one labelled band per sc
   assert.deepEqual(faults, []);
 });
 
+test('on a large map opened at a path or a focus, columns still packed are filled in once they arrive', async () => {
+  const { page, faults } = await open(files.hubsBig, '#table=billing/tenants&path=billing/tenants,sales/users');
+  // The key's columns, and the join written from them, as soon as its text
+  // is in; never "columns not on the map" for a key that names them.
+  await page.waitForFunction(() => {
+    const via = document.querySelector('#nv-join-out .nv-via');
+    return via && via.textContent.includes('\u2192');
+  }, null, { timeout: 10000 });
+  const via = await page.locator('#nv-join-out .nv-via').first().textContent();
+  assert.match(via, /^\w+\.\w+ \u2192 \w+\.id/);
+  assert.match(await page.locator('#nv-join-out .nv-sql').first().textContent(), / ON /);
+
+  // The focus of a table on that path that is no hub: cards of tables, not
+  // of schema groups.
+  const step = /^(\w+)\./.exec(via)[1];
+  const { schema } = (await page.evaluate(() => window.nolvaViewer.tables())).find((t) => t.name === step);
+  const focused = await open(files.hubsBig, `#table=${schema}/${step}&focus=1`);
+  // Every card of a table lists its columns.
+  await focused.page.waitForFunction(() => {
+    const cards = [...document.querySelectorAll('#nv-focus-diagram g.nv-fcard')];
+    return cards.length > 1 && cards.every((g) => g.querySelectorAll('text.nv-fcol').length > 0);
+  }, null, { timeout: 10000 });
+  assert.deepEqual([...faults, ...focused.faults], []);
+});
+
 test('the search counts its matches, finds words in any order and forgives a typo', async () => {
   const { page, faults } = await open(files.html);
   const results = async (text) => {

@@ -29,6 +29,14 @@
       var centre = focus.node;
       focus.drawnHops = focus.hops;
       var hood = NolvaGraph.neighbourhood(nodes, edges, centre.index, focus.hops, shown);
+      // On a large map the cards' columns and the keys' columns may still be
+      // packed: drawn again, the same focus, once they are in.
+      var inHood = Array.from(hood.dist.keys());
+      var hoodKeys = [];
+      inHood.forEach(function (t) { hoodKeys.push.apply(hoodKeys, nodes[t].out); });
+      api.piecesIn(inHood, hoodKeys, function () {
+        if (focus.on && focus.node === centre && focus.drawnHops === focus.hops) drawFocus();
+      });
       var layers = new Map();
       hood.dist.forEach(function (d, t) {
         var at = hood.side.get(t) === 'in' ? -d : d;

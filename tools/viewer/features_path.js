@@ -66,6 +66,12 @@
         paths.forEach(function (p, i) { out.push(pathBlock(p, i, from)); });
       }
       pathOut.replaceChildren.apply(pathOut, out);
+      // Keys whose columns are still packed: written again once they are in.
+      var stepKeys = [];
+      paths.forEach(function (p) { p.forEach(function (step) { stepKeys.push(step.edge); }); });
+      api.piecesIn([], stepKeys, function () {
+        if (path.from === from && path.to === to) findPaths(from, to, true);
+      });
       drawPathMarks(paths[0] || []);
       if (!keepView) framePath(paths[0] || []);
       api.scheduleHash();

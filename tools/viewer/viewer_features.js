@@ -13,7 +13,7 @@
       nodes: nodes, edges: edges, schemas: schemas, svg: svg, overlay: overlay.root, stage: stage, panel: panel,
       panelBody: panelBody, searchInput: searchInput, view: view, screen: screen, h: h, svgEl: svgEl,
       columnsOf: columnsOf, listedColumns: listedColumns, edgeAttr: edgeAttr, tablesReady: tablesReady,
-      whenTablesReady: whenTablesReady, kindOf: kindOf, isShown: isShown, intAttr: intAttr, formatCount: formatCount,
+      whenTablesReady: whenTablesReady, piecesIn: piecesIn, kindOf: kindOf, isShown: isShown, intAttr: intAttr, formatCount: formatCount,
       selectTable: selectTable, clearSelection: clearSelection, zoomToNode: zoomToNode, fitView: fitView, centreOn: centreOn,
       windowRect: windowRect, visibleArea: visibleArea, scheduleHash: scheduleHash,
       get selection() { return selection; },

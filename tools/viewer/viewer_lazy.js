@@ -122,6 +122,25 @@
     return unescapeXml(attrs.slice(start, attrs.indexOf('"', start)));
   }
 
+  // Whether the text of the tables `tables` (indexes) and the keys `keys`
+  // (indexes) is unpacked or made; if not, their blocks are asked for and
+  // `fn` is called once they are all in.
+  function piecesIn(tables, keys, fn) {
+    if (!layers) return true;
+    var pending = new Map();
+    function want(store, piece) {
+      var b = store.of[piece];
+      if (!store.blocks[b].done && !pending.has(b + (store === layers.keys ? 'k' : 't'))) {
+        pending.set(b + (store === layers.keys ? 'k' : 't'), loadPieces(store, b));
+      }
+    }
+    tables.forEach(function (i) { want(layers.tables, i); });
+    keys.forEach(function (i) { if (edges[i].piece !== undefined) want(layers.keys, edges[i].piece); });
+    if (!pending.size) return true;
+    Promise.all(Array.from(pending.values())).then(fn);
+    return false;
+  }
+
   // Whether every table's text is unpacked (or made), and a way to have it so.
   function tablesReady() { return !layers || layers.tables.packed === 0; }
   function whenTablesReady(fn) {

@@ -232,6 +232,7 @@
       block.loading = unpack(block.el).then(function (text) {
         var parts = text.split('\u0000');
         for (var j = 0; j < block.count; j++) store.text[block.first + j] = parts[j] || '';
+        block.done = true;
         store.packed--;
         if (store.arrived) store.arrived(block);
       });
