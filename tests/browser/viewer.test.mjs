@@ -905,6 +905,15 @@ test('on a large map opened at a path or a focus, columns still packed are fille
   const step = /^(\w+)\./.exec(via)[1];
   const { schema } = (await page.evaluate(() => window.nolvaViewer.tables())).find((t) => t.name === step);
   const focused = await open(files.hubsBig, `#table=${schema}/${step}&focus=1`);
+  // An export at once, before the rest of the map is unpacked, waits for it:
+  // every table with its columns, every key with its columns.
+  await focused.page.keyboard.press('e');
+  const [file] = await Promise.all([focused.page.waitForEvent('download'),
+    focused.page.locator('#nv-export button', { hasText: 'Tables and keys as JSON' }).click()]);
+  const exported = JSON.parse(readFileSync(await file.path(), 'utf8'));
+  assert.ok(exported.tables.length > 1 && exported.keys.length > 0);
+  assert.deepEqual(exported.tables.filter((t) => !t.columns.length).map((t) => t.name), []);
+  assert.deepEqual(exported.keys.filter((k) => k.fromColumn === null || k.toColumn === null), []);
   // Every card of a table lists its columns.
   await focused.page.waitForFunction(() => {
     const cards = [...document.querySelectorAll('#nv-focus-diagram g.nv-fcard')];

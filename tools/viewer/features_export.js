@@ -135,6 +135,11 @@
         img.src = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(picture.text);
         return;
       }
+      // On a large map the columns of tables and keys may still be packed:
+      // the export waits for them rather than leave them out.
+      var keyList = [];
+      subset.tables.forEach(function (t) { keyList.push.apply(keyList, nodes[t].out); });
+      if (!api.piecesIn(subset.tables, keyList, function () { exportAs(kind); })) return;
       var records = exportRecords(subset);
       if (kind === 'tables-csv') download(NolvaExport.fileName(title + '-tables', 'csv'), new Blob([NolvaExport.tablesCsv(records.tables)], { type: 'text/csv' }));
       else if (kind === 'keys-csv') download(NolvaExport.fileName(title + '-keys', 'csv'), new Blob([NolvaExport.keysCsv(records.keys)], { type: 'text/csv' }));
