@@ -71,6 +71,7 @@ TEST(ViewerPage, CarriesEveryMapBackByteForByte) {
         {"thousands of tables, orbits in several blocks", many_tables(6000), -1},
         {"a name label inside a head: carried whole", label_in_head, 0},
         {"no table has orbits", map_of(table(0, 0) + table(1, 0)), 0},
+        {"a NUL byte in a table's orbits", map_of(table(0, 2) + table(1, 1)).insert(200, 1, '\0'), 0},
         {"a comment and a script", "<svg><!-- x --><script>alert(1)</script></svg>", 0},
         {"text that would end a script element", "<svg><text>&lt;/script&gt;</text></script></svg>", 0},
         {"no table group", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n", 0},

@@ -83,7 +83,9 @@ void append_blocks(std::string &html, std::string_view cls, std::span<const std:
 // works from, and the keys, tables and orbits in blocks it unpacks when it
 // shows them. Any other map travels whole.
 void append_map(std::string &html, std::string_view svg) {
-    std::optional<MapParts> parts = split_map(svg);
+    // A map holding the separator itself (no XML text can, but a file given
+    // to `nolva view` may) travels whole: its pieces could not be told apart.
+    std::optional<MapParts> parts = svg.find(kSeparator) == std::string_view::npos ? split_map(svg) : std::nullopt;
     std::optional<MapLayers> layers = parts ? split_layers(parts->base) : std::nullopt;
     std::optional<std::string> index = layers ? map_index(*layers) : std::nullopt;
     if (!index) {
