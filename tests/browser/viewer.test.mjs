@@ -685,6 +685,9 @@ test('from afar, the keys between two schemas are one band per pair, counted eac
   assert.equal(all.layer, 'inline');
   assert.ok(all.bands.length > 20 && all.bands.filter((b) => b.shown).length > 10, 'labelled, where they do not collide');
   assert.ok(all.bands.some((b) => b.ab > 0 && b.ba > 0), 'a band holding both directions');
+  // The most connected tables are named from afar, the two hubs first.
+  assert.deepEqual(all.far.names.slice(0, 2), ['sales.users', 'billing.tenants']);
+  assert.ok(all.far.names.length > 5 && all.far.names.length <= 60, JSON.stringify(all.far.names));
 
   // The canvas draws the band beneath its label: hiding the schema at one
   // end changes the colour there.

@@ -69,6 +69,7 @@
       keys: kinds.map(function (list) { return Float64Array.from(list); }),
       tables: Array.from(bySchema, function (entry) { return { schema: entry[0], xyr: Float64Array.from(entry[1]) }; }),
       bands: bundled.bands.map(makeBand),
+      ranked: rankTables(),
     };
     if (far.bands) {
       var labels = document.createDocumentFragment();
@@ -193,7 +194,9 @@
         ctx.stroke();
       }
     });
-    placeBandLabels(drawSchemaNames(ctx, ratio));
+    var placed = drawSchemaNames(ctx, ratio);
+    drawTableNames(ctx, placed);
+    placeBandLabels(placed);
     drawMinimap();
   }
 
@@ -223,6 +226,51 @@
       ctx.fillText(schema.name, x, y);
     });
     return placed;
+  }
+
+  // The tables named from afar: the most connected first (keys either way,
+  // then rows), a few hundred at most, shown tables only.
+  var RANKED_MOST = 400;
+  var NAMED_MOST = 60;
+  function rankTables() {
+    // A score per table, the cut-off found by a typed sort of the scores
+    // alone: only the few hundred above it are sorted as tables.
+    var score = new Float64Array(nodes.length);
+    nodes.forEach(function (n, i) {
+      var rows = n.rows === undefined ? (n.rows = Math.max(0, intAttr(n.head, 'data-row-estimate') || 0)) : n.rows;
+      score[i] = isShown(n) ? (n.in.length + n.out.length) * 1e12 + Math.min(rows, 1e12 - 1) : -1;
+    });
+    var sorted = Float64Array.from(score).sort();
+    var cut = Math.max(0, sorted[Math.max(0, sorted.length - RANKED_MOST)]);
+    var list = [];
+    nodes.forEach(function (n, i) { if (score[i] >= cut && score[i] >= 0) list.push(i); });
+    list.sort(function (a, b) { return score[b] - score[a] || a - b; });
+    return list.slice(0, RANKED_MOST).map(function (i) { return { node: nodes[i], width: 0 }; });
+  }
+
+  // Names of the most important tables under their circles, in screen
+  // pixels; one that would cover a schema's name or a name already drawn
+  // is left out, and no more than NAMED_MOST are drawn.
+  var namedTables = [];
+  function drawTableNames(ctx, placed) {
+    namedTables = [];
+    ctx.font = '600 11px system-ui, "DejaVu Sans", sans-serif';
+    ctx.lineWidth = 3;
+    ctx.strokeStyle = 'rgba(255,252,246,0.9)';
+    for (var i = 0; i < farData.ranked.length && namedTables.length < NAMED_MOST; i++) {
+      var item = farData.ranked[i], n = item.node;
+      var x = view.tx + n.x * view.k, y = view.ty + n.y * view.k + Math.max(n.r * view.k, 2) + 8;
+      if (x < -100 || x > screen.w + 100 || y < -20 || y > screen.h + 20) continue;
+      if (!item.width) item.width = ctx.measureText(n.name).width + 6;
+      var box = { x0: x - item.width / 2, y0: y - 7, x1: x + item.width / 2, y1: y + 7 };
+      if (box.x1 < 0 || box.x0 > screen.w || box.y1 < 0 || box.y0 > screen.h) continue;
+      if (placed.some(function (p) { return p.x0 < box.x1 && box.x0 < p.x1 && p.y0 < box.y1 && box.y0 < p.y1; })) continue;
+      placed.push(box);
+      namedTables.push(n.schema + '.' + n.name);
+      ctx.strokeText(n.name, x, y);
+      ctx.fillStyle = schemaColour(n.schemaIndex, false);
+      ctx.fillText(n.name, x, y);
+    }
   }
 
   // Each band's label at the middle of the band, most keys first; one that

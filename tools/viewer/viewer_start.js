@@ -104,7 +104,7 @@
     // their own and how many bands between schemas.
     get far() {
       var lines = farData ? (farData.keys[0].length + farData.keys[1].length) / 4 : 0;
-      return { on: far.on, lines: lines, bands: farData ? farData.bands.length : 0 };
+      return { on: far.on, lines: lines, bands: farData ? farData.bands.length : 0, names: namedTables.slice() };
     },
     get detail() { return { columns: detail.columns, labels: detail.labels, dashes: !dashes.plain }; },
     // Where a table's centre is on screen, in client coordinates.
