@@ -733,13 +733,16 @@ test('from afar, the keys between two schemas are one band per pair, counted eac
 test('a map without schema rings, a small one and one schema alone draw no bands', async () => {
   const { page, faults } = await open(files.hubsBare);
   const map = parseMap(readFileSync(files.hubsSvg, 'utf8'));
+  // What the far view draws of keys (the tables it names are checked elsewhere).
+  const keysOf = (far) => ({ on: far.on, lines: far.lines, bands: far.bands });
   const look = () => page.evaluate(() => ({
     far: window.nolvaViewer.far,
     bands: document.querySelectorAll('#nv-bands g').length,
     legend: getComputedStyle(document.querySelector('dd.nv-key-band')).display,
   }));
   // Without rings every key is a line of its own, as it always was.
-  assert.deepEqual(await look(), {
+  const seenBare = await look();
+  assert.deepEqual({ ...seenBare, far: keysOf(seenBare.far) }, {
     far: { on: true, lines: map.keys.filter((k) => k['data-fk-from'] !== k['data-fk-to']).length, bands: 0 },
     bands: 0,
     legend: 'none',
@@ -755,7 +758,7 @@ test('a map without schema rings, a small one and one schema alone draw no bands
   for (const name of names.slice(1)) await hubs.page.locator(`#nv-schemas input[aria-label="Show schema ${name}"]`).uncheck();
   await settle(hubs.page);
   const one = await hubs.page.evaluate(() => ({ far: window.nolvaViewer.far, bands: document.querySelectorAll('#nv-bands g').length }));
-  assert.deepEqual(one, {
+  assert.deepEqual({ ...one, far: keysOf(one.far) }, {
     far: { on: true, lines: map.keys.filter((k) => k['data-fk-from'].startsWith(names[0] + '.') && k['data-fk-to'].startsWith(names[0] + '.')).length, bands: 0 },
     bands: 0,
   });
@@ -767,7 +770,7 @@ test('a map without schema rings, a small one and one schema alone draw no bands
   assert.deepEqual(await small.page.evaluate(() => ({
     far: window.nolvaViewer.far, layer: document.getElementById('nv-bands'),
     legend: getComputedStyle(document.querySelector('dd.nv-key-band')).display,
-  })), { far: { on: false, lines: 0, bands: 0 }, layer: null, legend: 'none' });
+  })), { far: { on: false, lines: 0, bands: 0, names: [] }, layer: null, legend: 'none' });
   assert.deepEqual(small.faults, []);
 });
 
