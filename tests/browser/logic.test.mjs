@@ -121,6 +121,9 @@ test('the joins along a path as SQL: each key\'s columns the right way round, od
   ];
   for (const [what, steps, expected] of cases) assert.equal(Paths.joinSql(a, steps), expected, what);
   assert.deepEqual(['order_id', '_x1', 'a-b', 'a.b', ''].map(Paths.quoteName), ['order_id', '_x1', '"a-b"', '"a.b"', '""']);
+  // Capitals would be folded away and reserved words would not parse.
+  assert.deepEqual(['Orders', 'userId', 'user', 'order', 'group', 'users', 'ordering'].map(Paths.quoteName),
+    ['"Orders"', '"userId"', '"user"', '"order"', '"group"', 'users', 'ordering']);
 });
 
 test('grouping by schema: largest first, then by name; the column pairs of a key', () => {

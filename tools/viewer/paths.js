@@ -63,10 +63,23 @@ var NolvaPaths = (function () {
     });
   }
 
-  // A name as SQL writes it: as it is when it is a plain word, else in
-  // double quotes with its own double quotes doubled.
+  // Words SQL reserves (PostgreSQL's list, which holds the standard's
+  // common ones): a table or column so named must be quoted.
+  var RESERVED = new Set(('all analyse analyze and any array as asc asymmetric authorization binary both case cast check ' +
+    'collate collation column concurrently constraint create cross current_catalog current_date current_role ' +
+    'current_schema current_time current_timestamp current_user default deferrable desc distinct do else end ' +
+    'except false fetch for foreign freeze from full grant group having ilike in initially inner intersect into is ' +
+    'isnull join lateral leading left like limit localtime localtimestamp natural not notnull null offset on only ' +
+    'or order outer overlaps placing primary references returning right select session_user similar some ' +
+    'symmetric system_user table tablesample then to trailing true union unique user using variadic verbose when ' +
+    'where window with').split(' '));
+
+  // A name as SQL writes it: as it is when it is a plain lower-case word
+  // that SQL does not reserve, else in double quotes with its own double
+  // quotes doubled (an unquoted name is folded to lower case, so "Orders"
+  // must be quoted to stay itself).
   function quoteName(name) {
-    return /^[A-Za-z_][A-Za-z0-9_]*$/.test(name) ? name : '"' + name.replace(/"/g, '""') + '"';
+    return /^[a-z_][a-z0-9_]*$/.test(name) && !RESERVED.has(name) ? name : '"' + name.replace(/"/g, '""') + '"';
   }
 
   // The joins along a path as SQL: FROM the first table, then one JOIN per
