@@ -207,15 +207,8 @@ public:
     }
 
 private:
-    // Each query is a step of its own, so that --verbose shows where the
-    // time of a big catalog goes.
-    void step(const char *name) {
-        if (options_.progress) options_.progress->step(name);
-    }
-
-    void note(size_t count, const char *what) {
-        if (options_.progress) options_.progress->detail(std::to_string(count) + " " + what);
-    }
+    void step(const char *name) { progress_step(options_.progress, name); }
+    void note(size_t count, const char *what) { progress_count(options_.progress, count, what); }
 
     // The databases drawn: those the --schema patterns match (system ones
     // only when named exactly), else every user database with --all-schemas,

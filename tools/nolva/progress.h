@@ -5,6 +5,7 @@
 #define NOLVA_TOOLS_PROGRESS_H
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,6 +57,16 @@ private:
     };
     std::vector<Timing> timings_;
 };
+
+// A step and a count ("1200 foreign keys") on a progress line that may be
+// absent, as the catalog readers report them: each query a step of its own,
+// so that --verbose shows where the time of a big catalog goes.
+inline void progress_step(Progress *progress, std::string_view name) {
+    if (progress) progress->step(name);
+}
+inline void progress_count(Progress *progress, std::size_t count, std::string_view what) {
+    if (progress) progress->detail(std::to_string(count) + " " + std::string(what));
+}
 
 }  // namespace nolva::cli
 
